@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+// Turning the byte-per-character text of a feed file into the text the parser reads.
+namespace brindle {
+
+// True when the text declares itself UTF-8 as encoding="utf-8 (any case, double quote, no
+// blanks), anywhere in the text.
+bool Has_UTF8_Marker(const QString &text);
+
+// Maps a byte-per-character text back to its bytes and decodes them as UTF-8, up to the first
+// zero byte. Invalid sequences become U+FFFD and do not stop the decoding; a byte-order mark stays.
+QString Decode_UTF8(const QString &text);
+
+// Replaces the first occurrence of find and searches again from the start, until none is left;
+// a replacement that forms a new occurrence is replaced too. Runs in linear time.
+QString Replace_Repeated(const QString &text, const QString &find, const QString &replacement);
+
+// The fixed entities, the CDATA markers and the three-digit references &#033; to &#255;.
+QString Decode_Entities(const QString &text);
+
+enum class KeepSpaces
+{
+    No,
+    Yes
+};
+// Line breaks and tabs become spaces (KeepSpaces::Yes), or they and the spaces go (No).
+QString Flatten_Whitespace(const QString &text, KeepSpaces keepSpaces);
+
+} // namespace brindle

@@ -1,0 +1,75 @@
+#include "platform/code_page.h"
+
+#include <array>
+
+namespace brindle::codepage {
+namespace {
+
+// Bytes 0x80-0x9F; 0xA0-0xFF are the Latin-1 characters of the same number.
+constexpr std::array<char16_t, 32> kHighControls = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+int highControlByte(char16_t ch)
+{
+    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
+        if (kHighControls[i] == ch)
+            return 0x80 + static_cast<int>(i);
+    }
+    return -1;
+}
+
+} // namespace
+
+QChar toChar(unsigned char byte)
+{
+    if (byte >= 0x80 && byte < 0xA0)
+        return QChar(kHighControls[byte - 0x80]);
+    return QChar(char16_t(byte));
+}
+
+int toByte(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF))
+        return u;
+    return highControlByte(u);
+}
+
+QString toText(const QByteArray &bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char b : bytes)
+        *out++ = toChar(static_cast<unsigned char>(b));
+    return text;
+}
+
+QByteArray toBytes(QStringView text, Unmappable unmappable)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int b = toByte(text[i]);
+        if (b >= 0) {
+            bytes.append(static_cast<char>(b));
+            continue;
+        }
+        if (unmappable == Unmappable::QuestionMark) {
+            // A surrogate pair is one character: one question mark.
+            if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+                ++i;
+            bytes.append('?');
+            continue;
+        }
+        qsizetype length = 1;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            length = 2;
+        bytes.append(text.mid(i, length).toUtf8());
+        i += length - 1;
+    }
+    return bytes;
+}
+
+} // namespace brindle::codepage

@@ -1,0 +1,123 @@
+#include "feed/text_decoding.h"
+
+#include "platform/code_page.h"
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+
+namespace {
+QString bytes(const char *raw, qsizetype size = -1)
+{
+    return codepage::toText(QByteArray(raw, size < 0 ? qsizetype(qstrlen(raw)) : size));
+}
+} // namespace
+
+TEST(DecodeEntities, FixedEntitiesCdataAndReferences)
+{
+    const struct
+    {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QStringLiteral("&lt;b&gt; &amp; &apos;x&apos; &quot;y&quot; &pound;5"),
+         QStringLiteral("<b> & 'x' \"y\" ") + QChar(0xA3) + QStringLiteral("5")},
+        {QStringLiteral("&amp;amp;"), QStringLiteral("&")},
+        {QStringLiteral("&amp;lt;"), QStringLiteral("&lt;")},
+        {QStringLiteral("&amp;quot;"), QStringLiteral("\"")},
+        {QStringLiteral("&amp;&amp;amp;x&amp;"), QStringLiteral("&&x&")},
+        {QStringLiteral("&LT;&Amp;"), QStringLiteral("&LT;&Amp;")},
+        {QStringLiteral("<![CDATA[<p>Hi</p>]]>"), QStringLiteral("<p>Hi</p>")},
+        {QStringLiteral("<![CDATA[a &lt; b]]>"), QStringLiteral("a < b")},
+        {QStringLiteral("&#039;"), QStringLiteral("'")},
+        {QStringLiteral("&#39; &#8217; &#x27; &#032; &#256; &nbsp;"),
+         QStringLiteral("&#39; &#8217; &#x27; &#032; &#256; &nbsp;")},
+        {QStringLiteral("&#033;&#126;&#233;&#128;&#255;"),
+         QStringLiteral("!~") + QChar(0xE9) + QChar(0x20AC) + QChar(0xFF)},
+        // A reference formed by a replacement is decoded when its code is higher...
+        {QStringLiteral("&#038;#065;"), QStringLiteral("A")},
+        // ...and stays when it is not.
+        {QStringLiteral("&#038;#038;"), QStringLiteral("&#038;")},
+        {QStringLiteral("&#038;#035;"), QStringLiteral("&#035;")},
+        {QStringLiteral("&amp;#065;"), QStringLiteral("A")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        EXPECT_EQ(Decode_Entities(c.in), c.out);
+    }
+}
+
+TEST(DecodeEntities, KeepsNulAndControlCharacters)
+{
+    const QString text = bytes("a\0&amp;\x01&#065;", 14);
+    EXPECT_EQ(Decode_Entities(text), bytes("a\0&\x01"
+                                           "A",
+                                           5));
+}
+
+TEST(Utf8Marker, DoubleQuotedDeclarationInAnyCase)
+{
+    const struct
+    {
+        const char *text;
+        bool marked;
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", true},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", true},
+        {"<rss><!-- encoding=\"Utf-8 --></rss>", true},
+        {"<?xml version='1.0' encoding='utf-8'?>", false},
+        {"<?xml encoding = \"utf-8\"?>", false},
+        {"<?xml encoding=\"iso-8859-1\"?>", false},
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Has_UTF8_Marker(bytes(c.text)), c.marked);
+    }
+}
+
+TEST(DecodeUtf8, DecodesTheFileBytes)
+{
+    // "Grüße" and a Greek alpha, read byte per character.
+    EXPECT_EQ(Decode_UTF8(bytes("Gr\xC3\xBC\xC3\x9F"
+                                "e \xCE\xB1")),
+              QStringLiteral("Gr") + QChar(0xFC) + QChar(0xDF) + QStringLiteral("e ") +
+                  QChar(0x3B1));
+    EXPECT_EQ(Decode_UTF8(QString()), QString());
+}
+
+TEST(DecodeUtf8, KeepsTheByteOrderMarkAndStopsAtZero)
+{
+    EXPECT_EQ(Decode_UTF8(bytes("\xEF\xBB\xBFok\0ignored", 14)),
+              QString(QChar(0xFEFF)) + QStringLiteral("ok"));
+}
+
+TEST(DecodeUtf8, InvalidSequencesDoNotStopDecoding)
+{
+    const QString decoded = Decode_UTF8(bytes("a\xFF"
+                                              "b\xC3"
+                                              "c\xE2\x82"
+                                              "d"));
+    EXPECT_TRUE(decoded.startsWith(u'a'));
+    EXPECT_TRUE(decoded.endsWith(u'd'));
+    EXPECT_TRUE(decoded.contains(u'b'));
+    EXPECT_TRUE(decoded.contains(u'c'));
+    EXPECT_TRUE(decoded.contains(QChar::ReplacementCharacter));
+}
+
+TEST(FlattenWhitespace, KeepOrDropSpaces)
+{
+    const QString text = QStringLiteral(" a\r\nb\tc d ");
+    EXPECT_EQ(Flatten_Whitespace(text, KeepSpaces::Yes), QStringLiteral(" a  b c d "));
+    EXPECT_EQ(Flatten_Whitespace(text, KeepSpaces::No), QStringLiteral("abcd"));
+}
+
+TEST(ReplaceRepeated, ReplacementHoldingTheFindTextIsReplacedOnce)
+{
+    // Searching again from the start would never end here.
+    EXPECT_EQ(Replace_Repeated(QStringLiteral("a-a"), QStringLiteral("a"), QStringLiteral("aa")),
+              QStringLiteral("aa-aa"));
+    EXPECT_EQ(Replace_Repeated(QStringLiteral("abc"), QString(), QStringLiteral("x")),
+              QStringLiteral("abc"));
+}
