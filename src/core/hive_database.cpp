@@ -1,0 +1,374 @@
+#include "core/hive_database.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace brindle {
+namespace {
+
+constexpr char kMemory[] = ":memory:";
+constexpr int kBusyTimeoutMs = 1000;
+// How long reads may share one snapshot before another process's writes must show.
+constexpr qint64 kSharedReadMs = 20;
+
+// Unbinds, resets and so releases the read lock of a statement whatever way the caller leaves.
+class StatementScope
+{
+public:
+    explicit StatementScope(sqlite3_stmt *statement) : m_statement(statement) {}
+    ~StatementScope() { sqlite3_reset(m_statement); }
+    StatementScope(const StatementScope &) = delete;
+    StatementScope &operator=(const StatementScope &) = delete;
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+void bindText(sqlite3_stmt *statement, int index, const QByteArray &utf8)
+{
+    sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()),
+                      SQLITE_STATIC);
+}
+
+// The range of paths of every key below path: above "path\" and below "path]".
+QByteArray subkeyFloor(const QByteArray &path)
+{
+    return path + '\\';
+}
+QByteArray subkeyCeiling(const QByteArray &path)
+{
+    return path + ']';
+}
+
+} // namespace
+
+HiveDatabase::HiveDatabase(QString fileName) : m_fileName(std::move(fileName)) {}
+
+HiveDatabase::~HiveDatabase()
+{
+    close();
+}
+
+bool HiveDatabase::isAvailable()
+{
+    return ensureOpen();
+}
+
+bool HiveDatabase::ensureOpen()
+{
+    if (m_state == State::Open)
+        return true;
+    if (m_state == State::Unusable) {
+        close();
+        return false;
+    }
+    if (!openDatabase()) {
+        close();
+        return false;
+    }
+    m_state = State::Open;
+    return true;
+}
+
+bool HiveDatabase::fileLooksUsable() const
+{
+    QFile file(m_fileName);
+    if (!file.exists()) {
+        const QFileInfo info(m_fileName);
+        return QDir().mkpath(info.absolutePath());
+    }
+    if (!QFileInfo(m_fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    // An empty file is a database that was created and never written.
+    const QByteArray header = file.read(16);
+    return header.isEmpty() || header == QByteArray("SQLite format 3\0", 16);
+}
+
+bool HiveDatabase::openDatabase()
+{
+    const bool inMemory = m_fileName == QLatin1String(kMemory);
+    if (!inMemory && !fileLooksUsable()) {
+        m_state = State::Unusable;
+        return false;
+    }
+    const bool exists = inMemory || QFileInfo::exists(m_fileName);
+    const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const QByteArray name = inMemory ? QByteArray(kMemory) : QFile::encodeName(m_fileName);
+    if (sqlite3_open_v2(name.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        m_state = State::Unusable;
+        return false;
+    }
+    // A file the process may read but not write is of no use: the store always opens for both.
+    if (sqlite3_db_readonly(m_db, "main") != 0) {
+        m_state = State::Unusable;
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+
+    sqlite3_stmt *version = nullptr;
+    if (!check(sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &version, nullptr)))
+        return false;
+    const int rc = sqlite3_step(version);
+    const int current = rc == SQLITE_ROW ? sqlite3_column_int(version, 0) : -1;
+    sqlite3_finalize(version);
+    if (rc != SQLITE_ROW) {
+        check(rc);
+        return false;
+    }
+    if (current > schemaVersion) {
+        m_state = State::Unusable; // written by a newer Brindle: leave it alone
+        return false;
+    }
+    if (!inMemory && !exec("PRAGMA journal_mode=WAL"))
+        return false;
+    // In WAL mode a commit has reached the file system when it returns, which is what a kill
+    // of the process needs; NORMAL leaves out only the fsync that guards against power loss.
+    if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA mmap_size=268435456") ||
+        !exec("PRAGMA cache_size=-16384"))
+        return false;
+    if (current < schemaVersion && !migrate(current))
+        return false;
+    return prepareStatements();
+}
+
+bool HiveDatabase::migrate(int fromVersion)
+{
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    if (fromVersion < 1) {
+        ok = exec("CREATE TABLE keys(path TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID") &&
+             exec("CREATE TABLE vals(path TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT "
+                  "NULL, value, PRIMARY KEY(path, name)) WITHOUT ROWID") &&
+             exec("INSERT INTO keys(path) VALUES('')");
+    }
+    ok = ok && exec("PRAGMA user_version=1");
+    if (!ok) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return exec("COMMIT");
+}
+
+bool HiveDatabase::prepareStatements()
+{
+    const auto prepare = [this](const char *sql, sqlite3_stmt **statement) {
+        return check(
+            sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr));
+    };
+    return prepare("SELECT type, value FROM vals WHERE path=?1 AND name=?2", &m_get) &&
+           prepare("INSERT INTO vals(path, name, type, value) SELECT ?1, ?2, ?3, ?4 "
+                   "WHERE EXISTS(SELECT 1 FROM keys WHERE path=?1) "
+                   "ON CONFLICT(path, name) DO UPDATE SET type=excluded.type, "
+                   "value=excluded.value",
+                   &m_set) &&
+           prepare("SELECT 1 FROM keys WHERE path=?1", &m_keyExists) &&
+           prepare("INSERT OR IGNORE INTO keys(path) VALUES(?1)", &m_insertKey) &&
+           prepare("SELECT 1 FROM keys WHERE path>?1 AND path<?2 LIMIT 1", &m_hasSubkey) &&
+           prepare("DELETE FROM vals WHERE path=?1", &m_deleteKeyValues) &&
+           prepare("DELETE FROM keys WHERE path=?1", &m_deleteKey) &&
+           prepare("DELETE FROM vals WHERE path=?1 AND name=?2", &m_deleteValue);
+}
+
+void HiveDatabase::close()
+{
+    for (sqlite3_stmt **statement : {&m_get, &m_set, &m_keyExists, &m_insertKey, &m_hasSubkey,
+                                     &m_deleteKeyValues, &m_deleteKey, &m_deleteValue}) {
+        sqlite3_finalize(*statement);
+        *statement = nullptr;
+    }
+    m_inSharedRead = false;
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    if (m_state == State::Open)
+        m_state = State::Closed;
+}
+
+bool HiveDatabase::exec(const char *sql)
+{
+    return check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr));
+}
+
+bool HiveDatabase::check(int resultCode)
+{
+    const int primary = resultCode & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        // Never write into a damaged file again; reads give missing from now on. The
+        // connection is closed at the next call, when no statement is in use any more.
+        m_state = State::Unusable;
+    }
+    return resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE;
+}
+
+bool HiveDatabase::stepDone(sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return check(rc);
+}
+
+void HiveDatabase::beginSharedRead()
+{
+    if (m_inSharedRead && m_sharedReadAge.elapsed() < kSharedReadMs)
+        return;
+    endSharedRead();
+    if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        m_inSharedRead = true;
+        m_sharedReadAge.start();
+    }
+}
+
+void HiveDatabase::endSharedRead()
+{
+    if (!m_inSharedRead)
+        return;
+    m_inSharedRead = false;
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+StoreValue HiveDatabase::getValue(const QByteArray &path, const QByteArray &name)
+{
+    if (!ensureOpen())
+        return {};
+    beginSharedRead();
+    StatementScope scope(m_get);
+    bindText(m_get, 1, path);
+    bindText(m_get, 2, name);
+    const int rc = sqlite3_step(m_get);
+    if (rc != SQLITE_ROW) {
+        check(rc);
+        return {};
+    }
+    switch (sqlite3_column_int(m_get, 0)) {
+    case TypeString: {
+        if (sqlite3_column_type(m_get, 1) != SQLITE_TEXT)
+            return {};
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_get, 1));
+        const int bytes = sqlite3_column_bytes(m_get, 1);
+        if (bytes == 0)
+            return {}; // an empty string reads as missing
+        return StoreValue::fromString(QString::fromUtf8(text, bytes));
+    }
+    case TypeNumber:
+        if (sqlite3_column_type(m_get, 1) != SQLITE_INTEGER)
+            return {};
+        return StoreValue::fromNumber(static_cast<qint32>(sqlite3_column_int64(m_get, 1)));
+    default:
+        return {};
+    }
+}
+
+void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name, int type,
+                            const QVariant &value)
+{
+    if (!ensureOpen())
+        return;
+    endSharedRead();
+    bindText(m_set, 1, path);
+    bindText(m_set, 2, name);
+    sqlite3_bind_int(m_set, 3, type);
+    QByteArray text;
+    if (type == TypeString) {
+        text = value.toString().toUtf8();
+        bindText(m_set, 4, text);
+    } else {
+        sqlite3_bind_int(m_set, 4, value.toInt());
+    }
+    stepDone(m_set);
+}
+
+void HiveDatabase::setString(const QByteArray &path, const QByteArray &name, const QString &text)
+{
+    setValue(path, name, TypeString, text);
+}
+
+void HiveDatabase::setNumber(const QByteArray &path, const QByteArray &name, qint32 number)
+{
+    setValue(path, name, TypeNumber, number);
+}
+
+bool HiveDatabase::keyExists(const QByteArray &path)
+{
+    StatementScope scope(m_keyExists);
+    bindText(m_keyExists, 1, path);
+    const int rc = sqlite3_step(m_keyExists);
+    check(rc);
+    return rc == SQLITE_ROW;
+}
+
+void HiveDatabase::createKey(const QByteArray &path)
+{
+    if (!ensureOpen())
+        return;
+    endSharedRead();
+    if (keyExists(path))
+        return;
+    if (!exec("BEGIN IMMEDIATE"))
+        return;
+    // Deepest first, up to the first key that is there already; the root always is.
+    bool ok = true;
+    qsizetype end = path.size();
+    while (ok && end > 0) {
+        const QByteArray prefix = path.left(end);
+        bindText(m_insertKey, 1, prefix);
+        ok = stepDone(m_insertKey);
+        if (ok && sqlite3_changes(m_db) == 0)
+            break;
+        end = path.lastIndexOf('\\', end - 1);
+    }
+    if (m_state != State::Open)
+        return;
+    exec(ok ? "COMMIT" : "ROLLBACK");
+}
+
+void HiveDatabase::deleteKey(const QByteArray &path)
+{
+    if (path.isEmpty() || !ensureOpen())
+        return;
+    endSharedRead();
+    if (!exec("BEGIN IMMEDIATE"))
+        return;
+    bool hasSubkey = false;
+    {
+        StatementScope scope(m_hasSubkey);
+        const QByteArray floor = subkeyFloor(path);
+        const QByteArray ceiling = subkeyCeiling(path);
+        bindText(m_hasSubkey, 1, floor);
+        bindText(m_hasSubkey, 2, ceiling);
+        const int rc = sqlite3_step(m_hasSubkey);
+        hasSubkey = rc != SQLITE_DONE; // a failed look counts as "has subkeys": delete nothing
+        check(rc);
+    }
+    if (m_state != State::Open)
+        return;
+    bool ok = !hasSubkey;
+    if (ok) {
+        bindText(m_deleteKeyValues, 1, path);
+        ok = stepDone(m_deleteKeyValues);
+    }
+    if (ok) {
+        bindText(m_deleteKey, 1, path);
+        ok = stepDone(m_deleteKey);
+    }
+    if (m_state != State::Open)
+        return;
+    exec(ok ? "COMMIT" : "ROLLBACK");
+}
+
+void HiveDatabase::deleteValue(const QByteArray &path, const QByteArray &name)
+{
+    if (!ensureOpen())
+        return;
+    endSharedRead();
+    bindText(m_deleteValue, 1, path);
+    bindText(m_deleteValue, 2, name);
+    stepDone(m_deleteValue);
+}
+
+} // namespace brindle

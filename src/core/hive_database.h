@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/store_value.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brindle {
+
+// One hive of the settings store: one SQLite database file in WAL mode (or ":memory:"). Key
+// paths and value names arrive already case-folded and UTF-8 encoded. Every operation is one
+// transaction, so whatever returned survives a kill of the process. A file that is not a
+// database of ours, is corrupt, read-only or from a newer schema reads as empty and is never
+// written: the hive is then unavailable until the program starts again.
+//
+// Reads share one read transaction for a few milliseconds: starting a transaction costs file
+// locking system calls that would dominate a point read, and start-up reads hundreds of
+// thousands of values. The process always sees its own writes (every write ends the shared
+// read first); another process's writes are seen once the shared read has ended.
+class HiveDatabase
+{
+public:
+    explicit HiveDatabase(QString fileName);
+    ~HiveDatabase();
+    HiveDatabase(const HiveDatabase &) = delete;
+    HiveDatabase &operator=(const HiveDatabase &) = delete;
+
+    StoreValue getValue(const QByteArray &path, const QByteArray &name);
+    void setString(const QByteArray &path, const QByteArray &name, const QString &text);
+    void setNumber(const QByteArray &path, const QByteArray &name, qint32 number);
+    void createKey(const QByteArray &path);
+    void deleteKey(const QByteArray &path);
+    void deleteValue(const QByteArray &path, const QByteArray &name);
+
+    // False while the file cannot be used (see above); a busy file is tried again next time.
+    bool isAvailable();
+
+    static constexpr int schemaVersion = 1;
+
+private:
+    enum class State
+    {
+        Closed,
+        Open,
+        Unusable
+    };
+
+    bool ensureOpen();
+    bool openDatabase();
+    bool fileLooksUsable() const;
+    bool migrate(int fromVersion);
+    bool prepareStatements();
+    void close();
+    bool exec(const char *sql);
+    // Looks at a result code; corruption makes the hive unusable. True on success.
+    bool check(int resultCode);
+    bool stepDone(sqlite3_stmt *statement);
+    bool keyExists(const QByteArray &path);
+    void beginSharedRead();
+    void endSharedRead();
+    void setValue(const QByteArray &path, const QByteArray &name, int type, const QVariant &value);
+
+    QString m_fileName;
+    State m_state = State::Closed;
+    sqlite3 *m_db = nullptr;
+    bool m_inSharedRead = false;
+    QElapsedTimer m_sharedReadAge;
+    sqlite3_stmt *m_get = nullptr;
+    sqlite3_stmt *m_set = nullptr;
+    sqlite3_stmt *m_keyExists = nullptr;
+    sqlite3_stmt *m_insertKey = nullptr;
+    sqlite3_stmt *m_hasSubkey = nullptr;
+    sqlite3_stmt *m_deleteKeyValues = nullptr;
+    sqlite3_stmt *m_deleteKey = nullptr;
+    sqlite3_stmt *m_deleteValue = nullptr;
+};
+
+} // namespace brindle

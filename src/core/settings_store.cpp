@@ -1,0 +1,93 @@
+#include "core/settings_store.h"
+
+#include "core/hive_database.h"
+
+namespace brindle {
+namespace {
+
+// Names are stored case-folded, which makes every comparison a byte comparison.
+QByteArray foldedUtf8(const QString &name)
+{
+    QByteArray bytes(name.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QChar ch : name) {
+        const char16_t u = ch.unicode();
+        if (u >= 0x80)
+            return name.toCaseFolded().toUtf8();
+        *out++ = static_cast<char>(u >= u'A' && u <= u'Z' ? u + 32 : u);
+    }
+    return bytes;
+}
+
+// A key path names keys joined by single backslashes: no empty name, no backslash at either
+// end. The empty path is the hive's root.
+bool isValidKeyPath(const QByteArray &path)
+{
+    if (path.isEmpty())
+        return true;
+    return !path.startsWith('\\') && !path.endsWith('\\') && !path.contains("\\\\");
+}
+
+} // namespace
+
+SettingsStore::SettingsStore(const QString &localMachineFile, const QString &currentUserFile)
+    : m_localMachine(std::make_unique<HiveDatabase>(localMachineFile)),
+      m_currentUser(std::make_unique<HiveDatabase>(currentUserFile))
+{}
+
+SettingsStore::~SettingsStore() = default;
+
+HiveDatabase &SettingsStore::database(Hive hive)
+{
+    return hive == Hive::LocalMachine ? *m_localMachine : *m_currentUser;
+}
+
+bool SettingsStore::isAvailable(Hive hive)
+{
+    return database(hive).isAvailable();
+}
+
+StoreValue SettingsStore::GetValue(Hive hive, const QString &keyPath, const QString &valueName)
+{
+    const QByteArray path = foldedUtf8(keyPath);
+    if (!isValidKeyPath(path))
+        return {};
+    return database(hive).getValue(path, foldedUtf8(valueName));
+}
+
+void SettingsStore::SetValue(Hive hive, const QString &keyPath, const QString &valueName,
+                             const QVariant &value, int valueType)
+{
+    const QByteArray path = foldedUtf8(keyPath);
+    if (!isValidKeyPath(path))
+        return;
+    if (valueType == TypeString) {
+        database(hive).setString(path, foldedUtf8(valueName), toStoredText(value));
+    } else if (valueType == TypeNumber) {
+        if (const std::optional<qint32> number = toStoredNumber(value))
+            database(hive).setNumber(path, foldedUtf8(valueName), *number);
+    }
+}
+
+void SettingsStore::CreateKey(Hive hive, const QString &keyPath)
+{
+    const QByteArray path = foldedUtf8(keyPath);
+    if (!path.isEmpty() && isValidKeyPath(path))
+        database(hive).createKey(path);
+}
+
+void SettingsStore::DeleteKey(Hive hive, const QString &keyPath)
+{
+    const QByteArray path = foldedUtf8(keyPath);
+    if (!path.isEmpty() && isValidKeyPath(path))
+        database(hive).deleteKey(path);
+}
+
+void SettingsStore::DeleteValue(Hive hive, const QString &keyPath, const QString &valueName)
+{
+    const QByteArray path = foldedUtf8(keyPath);
+    if (isValidKeyPath(path))
+        database(hive).deleteValue(path, foldedUtf8(valueName));
+}
+
+} // namespace brindle

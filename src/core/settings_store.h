@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/store_value.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace brindle {
+
+class HiveDatabase;
+
+// The two roots of the store: machine-wide and per-user.
+enum class Hive
+{
+    LocalMachine,
+    CurrentUser
+};
+
+// The hierarchical key/value store that holds all lasting state: keys named by paths of
+// backslash-separated names, each key holding named values that are strings or 32-bit numbers.
+// Key and value names are compared without case. No operation reports a failure: a read that
+// finds nothing usable gives missing, and a write that cannot happen does not happen.
+class SettingsStore
+{
+public:
+    // A database file for each hive; ":memory:" keeps a hive in memory.
+    SettingsStore(const QString &localMachineFile, const QString &currentUserFile);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore &) = delete;
+    SettingsStore &operator=(const SettingsStore &) = delete;
+
+    static QString inMemory() { return QStringLiteral(":memory:"); }
+
+    // A string, a number or missing (also for an empty string and for a key that is not there).
+    StoreValue GetValue(Hive hive, const QString &keyPath, const QString &valueName);
+    // Writes only under a key that exists. TypeString stores the value's text, TypeNumber its
+    // number rounded half to even; any other type, or a value that is no 32-bit number, writes
+    // nothing. A value of the same name is replaced whatever its type was.
+    void SetValue(Hive hive, const QString &keyPath, const QString &valueName,
+                  const QVariant &value, int valueType);
+    // Creates the key and every missing key above it.
+    void CreateKey(Hive hive, const QString &keyPath);
+    // Deletes the key and its values, but only when it has no subkeys.
+    void DeleteKey(Hive hive, const QString &keyPath);
+    void DeleteValue(Hive hive, const QString &keyPath, const QString &valueName);
+
+    // False while a hive's file cannot be used (not a database, corrupt, read-only, newer).
+    bool isAvailable(Hive hive);
+
+private:
+    HiveDatabase &database(Hive hive);
+
+    std::unique_ptr<HiveDatabase> m_localMachine;
+    std::unique_ptr<HiveDatabase> m_currentUser;
+};
+
+} // namespace brindle
