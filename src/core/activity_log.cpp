@@ -1,0 +1,59 @@
+#include "core/activity_log.h"
+
+#include <utility>
+
+namespace brindle {
+
+ActivityLog::ActivityLog(QObject *parent)
+    : ActivityLog([] { return QDateTime::currentDateTime(); }, QLocale::system(), parent)
+{}
+
+ActivityLog::ActivityLog(Clock clock, QLocale locale, QObject *parent)
+    : QObject(parent), m_clock(std::move(clock)), m_locale(std::move(locale))
+{}
+
+QString ActivityLog::iconKeyForKind(qint32 kind, const QString &customKey)
+{
+    switch (kind) {
+    case LogWarning:
+        return QStringLiteral("log_warning");
+    case LogError:
+        return QStringLiteral("log_error");
+    case LogQuery:
+        return QStringLiteral("log_query");
+    case LogDownloadStarted:
+        return QStringLiteral("log_dl_start");
+    case LogDownloadFinished:
+        return QStringLiteral("log_dl_done");
+    case LogPackageUnpacked:
+        return QStringLiteral("log_unpack");
+    case LogCustom:
+        return customKey;
+    default:
+        return QStringLiteral("log_info"); // information, and any kind we do not know
+    }
+}
+
+void ActivityLog::add(const QString &text, qint32 kind, const QString &iconKey)
+{
+    LogLine line;
+    line.iconKey = iconKeyForKind(kind, iconKey);
+    // One line out per add keeps the list at 201 lines at most. Each signal is sent once lines()
+    // shows its change: the removal first, then the new line.
+    if (m_lines.size() > maxLines - 1) {
+        m_lines.removeFirst();
+        emit firstLineRemoved();
+    }
+    // Weekday and month names come from the locale; the rest of the stamp is fixed.
+    line.text = m_locale.toString(m_clock(), u"ddd MMM dd - HH.mm.ss - ") + text;
+    m_lines.append(line);
+    emit lineAdded();
+}
+
+void ActivityLog::clear()
+{
+    m_lines.clear();
+    emit cleared();
+}
+
+} // namespace brindle

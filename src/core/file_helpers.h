@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// Whole-file reading and writing in the single-byte code page (one character per byte), and
+// file and folder tests. Paths use '/'.
+namespace brindle {
+
+// True when the file can be opened for reading (false for a folder or a missing file).
+bool FileExists(const QString &path);
+// The whole file, byte per character; "" when FileExists is false.
+QString ReadTextFile(const QString &path);
+// Replaces the file with the text followed by CR LF; returns the file's length in bytes
+// (text length + 2), or what could be measured (0 when nothing was written).
+qint32 WriteTextFile(const QString &path, const QString &text);
+// The length in bytes of an existing file (0 when it cannot be measured).
+qint32 FileLength(const QString &path);
+// Deletes every file matching the wildcards of the pattern's last part; folders are never
+// deleted and failures are ignored.
+void DeleteFiles(const QString &pathPattern);
+// Creates one folder level (one trailing '/' ignored); false when something of that name exists
+// or the creation fails.
+bool CreateFolder(const QString &path);
+
+} // namespace brindle
