@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/settings_store.h"
+
+#include <QString>
+
+namespace brindle {
+
+// A colour as red + 256 * green + 65536 * blue.
+constexpr qint32 colourValue(int red, int green, int blue)
+{
+    return red + 256 * green + 65536 * blue;
+}
+
+// The item-state markers kept in the tree's node tags.
+struct ItemStatusMarkers
+{
+    QString unread;
+    QString read;
+    QString isNew;
+    QString veryNew;
+};
+
+// Process-wide values, filled once at start-up; only the hive changes later.
+struct AppContext
+{
+    QString programName;
+    QString versionText;
+    QString rootKey;
+    QString subscriptionsKey;
+    QString groupsKey;
+    Hive hive = Hive::LocalMachine;
+    QString defaultGroupId;
+    QString programFolder; // the data home, without a trailing '/'
+    QString customFolder;  // ends in '/'
+    QString systemFolder;  // ends in '/'
+    QString customContentBase;
+    QString webSpaceBase;
+    ItemStatusMarkers markers;
+    int downloadTickMs = 0;
+    int alertSeconds = 0;
+    qint32 splitterDragColour = 0;
+    qint32 panelColour = colourValue(240, 240, 240); // measured from the toolkit by the splash
+};
+
+// "v" major "." minor " build " revision in four digits: v1.1 build 0182.
+QString makeVersionText(int major, int minor, int revision);
+
+// The web space holding the version file, the popular links and the custom-content folder:
+// BRINDLE_WEB_SPACE when set, else the project's own; always ends in '/'.
+QString webSpaceBase();
+
+// Fills the context for a data home: picks the hive from "Multi User" of the machine-wide hive,
+// creates the root keys and the folders. Store and folder failures are silent.
+AppContext fillAppContext(SettingsStore &store, const QString &programFolder);
+
+} // namespace brindle

@@ -1,0 +1,55 @@
+// The program as a user starts it.
+#include "core/app_context.h"
+#include "core/version.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+
+TEST(BrindleProgram, PrintsItsVersion)
+{
+    QProcess program;
+    program.start(QStringLiteral(BRINDLE_PROGRAM), {QStringLiteral("--version")});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardOutput()).trimmed(),
+              makeVersionText(version::major, version::minor, version::revision));
+}
+
+TEST(BrindleProgram, StartsOnAnEmptyDataHome)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(BRINDLE_PROGRAM), {QStringLiteral("--home"), home});
+    ASSERT_TRUE(program.waitForStarted(30000));
+
+    const QStringList expected = {QStringLiteral("machine.db"), QStringLiteral("custom"),
+                                  QStringLiteral("system"), QStringLiteral("system/Group Icons"),
+                                  QStringLiteral("system/Subscription Icons")};
+    const auto allThere = [&] {
+        for (const QString &name : expected) {
+            if (!QFile::exists(home + u'/' + name))
+                return false;
+        }
+        return QDir(home + QStringLiteral("/users")).entryList({QStringLiteral("*.db")}).size() ==
+               1;
+    };
+    const QDeadlineTimer deadline(30000);
+    while (!allThere() && !deadline.hasExpired() && program.state() == QProcess::Running)
+        QTest::qWait(20);
+    EXPECT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(allThere());
+    program.kill();
+    program.waitForFinished(30000);
+}
