@@ -66,7 +66,9 @@ struct Fixture
         sqlite3_stmt *key = nullptr;
         sqlite3_stmt *val = nullptr;
         sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO keys(path) VALUES(?1)", -1, &key, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO vals(path, name, type, value) VALUES(?1, ?2, 1, ?3)",
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO vals(key, name, type, value) "
+                           "VALUES((SELECT id FROM keys WHERE path=?1), ?2, 1, ?3)",
                            -1, &val, nullptr);
         QFile ini(iniFile);
         ini.open(QIODevice::WriteOnly);
@@ -153,8 +155,10 @@ void BM_SqliteRead(benchmark::State &state)
     Fixture &f = fixture();
     sqlite3 *db = openRaw(f.hiveFile);
     sqlite3_stmt *get = nullptr;
-    sqlite3_prepare_v2(db, "SELECT type, value FROM vals WHERE path=?1 AND name=?2", -1, &get,
-                       nullptr);
+    sqlite3_prepare_v2(db,
+                       "SELECT type, value FROM vals "
+                       "WHERE key=(SELECT id FROM keys WHERE path=?1) AND name=?2",
+                       -1, &get, nullptr);
     std::size_t i = 0;
     for (auto _ : state) {
         const Query &q = f.queries[i++ % f.queries.size()];
@@ -194,8 +198,9 @@ void BM_SqliteWrite(benchmark::State &state)
     sqlite3 *db = openRaw(f.hiveFile);
     sqlite3_stmt *set = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO vals(path, name, type, value) VALUES(?1, ?2, 1, ?3) "
-                       "ON CONFLICT(path, name) DO UPDATE SET value=excluded.value",
+                       "INSERT INTO vals(key, name, type, value) "
+                       "VALUES((SELECT id FROM keys WHERE path=?1), ?2, 1, ?3) "
+                       "ON CONFLICT(key, name) DO UPDATE SET value=excluded.value",
                        -1, &set, nullptr);
     std::size_t i = 0;
     for (auto _ : state) {

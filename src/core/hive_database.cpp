@@ -89,6 +89,11 @@ bool HiveDatabase::fileLooksUsable() const
 
 bool HiveDatabase::openDatabase()
 {
+    // Memory statistics cost a global mutex on every allocation, and nothing reads them. This
+    // only works before SQLite's first use in the process; later it is refused, harmlessly.
+    static const bool configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    Q_UNUSED(configured);
+
     const bool inMemory = m_fileName == QLatin1String(kMemory);
     if (!inMemory && !fileLooksUsable()) {
         m_state = State::Unusable;
@@ -141,9 +146,11 @@ bool HiveDatabase::migrate(int fromVersion)
         return false;
     bool ok = true;
     if (fromVersion < 1) {
-        ok = exec("CREATE TABLE keys(path TEXT PRIMARY KEY NOT NULL) WITHOUT ROWID") &&
-             exec("CREATE TABLE vals(path TEXT NOT NULL, name TEXT NOT NULL, type INTEGER NOT "
-                  "NULL, value, PRIMARY KEY(path, name)) WITHOUT ROWID") &&
+        // Values hang off a key's number, so that a look-up compares a number and a short
+        // name rather than the long path every key of a subscription shares.
+        ok = exec("CREATE TABLE keys(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE)") &&
+             exec("CREATE TABLE vals(key INTEGER NOT NULL, name TEXT NOT NULL, type INTEGER NOT "
+                  "NULL, value, PRIMARY KEY(key, name)) WITHOUT ROWID") &&
              exec("INSERT INTO keys(path) VALUES('')");
     }
     ok = ok && exec("PRAGMA user_version=1");
@@ -160,28 +167,31 @@ bool HiveDatabase::prepareStatements()
         return check(
             sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr));
     };
-    return prepare("SELECT type, value FROM vals WHERE path=?1 AND name=?2", &m_get) &&
-           prepare("INSERT INTO vals(path, name, type, value) SELECT ?1, ?2, ?3, ?4 "
-                   "WHERE EXISTS(SELECT 1 FROM keys WHERE path=?1) "
-                   "ON CONFLICT(path, name) DO UPDATE SET type=excluded.type, "
+    // Writes name the key by its path inside the statement, so each stays one atomic step.
+    return prepare("SELECT type, value FROM vals WHERE key=?1 AND name=?2", &m_get) &&
+           prepare("INSERT INTO vals(key, name, type, value) SELECT id, ?2, ?3, ?4 FROM keys "
+                   "WHERE path=?1 ON CONFLICT(key, name) DO UPDATE SET type=excluded.type, "
                    "value=excluded.value",
                    &m_set) &&
-           prepare("SELECT 1 FROM keys WHERE path=?1", &m_keyExists) &&
+           prepare("SELECT id FROM keys WHERE path=?1", &m_keyId) &&
            prepare("INSERT OR IGNORE INTO keys(path) VALUES(?1)", &m_insertKey) &&
            prepare("SELECT 1 FROM keys WHERE path>?1 AND path<?2 LIMIT 1", &m_hasSubkey) &&
-           prepare("DELETE FROM vals WHERE path=?1", &m_deleteKeyValues) &&
+           prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE path=?1)",
+                   &m_deleteKeyValues) &&
            prepare("DELETE FROM keys WHERE path=?1", &m_deleteKey) &&
-           prepare("DELETE FROM vals WHERE path=?1 AND name=?2", &m_deleteValue);
+           prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE path=?1) AND name=?2",
+                   &m_deleteValue);
 }
 
 void HiveDatabase::close()
 {
-    for (sqlite3_stmt **statement : {&m_get, &m_set, &m_keyExists, &m_insertKey, &m_hasSubkey,
+    for (sqlite3_stmt **statement : {&m_get, &m_set, &m_keyId, &m_insertKey, &m_hasSubkey,
                                      &m_deleteKeyValues, &m_deleteKey, &m_deleteValue}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
     m_inSharedRead = false;
+    m_keyIds.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -218,6 +228,7 @@ void HiveDatabase::beginSharedRead()
     if (m_inSharedRead && m_sharedReadAge.elapsed() < kSharedReadMs)
         return;
     endSharedRead();
+    m_keyIds.clear(); // another process may have removed or added keys meanwhile
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
         m_inSharedRead = true;
         m_sharedReadAge.start();
@@ -237,8 +248,11 @@ StoreValue HiveDatabase::getValue(const QByteArray &path, const QByteArray &name
     if (!ensureOpen())
         return {};
     beginSharedRead();
+    const std::optional<qint64> key = keyId(path);
+    if (!key)
+        return {};
     StatementScope scope(m_get);
-    bindText(m_get, 1, path);
+    sqlite3_bind_int64(m_get, 1, *key);
     bindText(m_get, 2, name);
     const int rc = sqlite3_step(m_get);
     if (rc != SQLITE_ROW) {
@@ -293,13 +307,24 @@ void HiveDatabase::setNumber(const QByteArray &path, const QByteArray &name, qin
     setValue(path, name, TypeNumber, number);
 }
 
-bool HiveDatabase::keyExists(const QByteArray &path)
+std::optional<qint64> HiveDatabase::keyId(const QByteArray &path)
 {
-    StatementScope scope(m_keyExists);
-    bindText(m_keyExists, 1, path);
-    const int rc = sqlite3_step(m_keyExists);
+    // Numbers are remembered only within one shared read, which no other writer can change.
+    if (m_inSharedRead) {
+        const auto known = m_keyIds.constFind(path);
+        if (known != m_keyIds.constEnd())
+            return *known;
+    }
+    StatementScope scope(m_keyId);
+    bindText(m_keyId, 1, path);
+    const int rc = sqlite3_step(m_keyId);
     check(rc);
-    return rc == SQLITE_ROW;
+    if (rc != SQLITE_ROW)
+        return std::nullopt;
+    const qint64 id = sqlite3_column_int64(m_keyId, 0);
+    if (m_inSharedRead)
+        m_keyIds.insert(path, id);
+    return id;
 }
 
 void HiveDatabase::createKey(const QByteArray &path)
@@ -307,7 +332,7 @@ void HiveDatabase::createKey(const QByteArray &path)
     if (!ensureOpen())
         return;
     endSharedRead();
-    if (keyExists(path))
+    if (keyId(path))
         return;
     if (!exec("BEGIN IMMEDIATE"))
         return;

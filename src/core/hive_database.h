@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
+
+#include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -59,7 +62,7 @@ private:
     // Looks at a result code; corruption makes the hive unusable. True on success.
     bool check(int resultCode);
     bool stepDone(sqlite3_stmt *statement);
-    bool keyExists(const QByteArray &path);
+    std::optional<qint64> keyId(const QByteArray &path);
     void beginSharedRead();
     void endSharedRead();
     void setValue(const QByteArray &path, const QByteArray &name, int type, const QVariant &value);
@@ -69,9 +72,10 @@ private:
     sqlite3 *m_db = nullptr;
     bool m_inSharedRead = false;
     QElapsedTimer m_sharedReadAge;
+    QHash<QByteArray, qint64> m_keyIds; // key numbers seen during the shared read
     sqlite3_stmt *m_get = nullptr;
     sqlite3_stmt *m_set = nullptr;
-    sqlite3_stmt *m_keyExists = nullptr;
+    sqlite3_stmt *m_keyId = nullptr;
     sqlite3_stmt *m_insertKey = nullptr;
     sqlite3_stmt *m_hasSubkey = nullptr;
     sqlite3_stmt *m_deleteKeyValues = nullptr;

@@ -5,18 +5,21 @@
 namespace brindle {
 namespace {
 
-// Names are stored case-folded, which makes every comparison a byte comparison.
-QByteArray foldedUtf8(const QString &name)
+// Names are stored case-folded, which makes every comparison a byte comparison. The buffer is
+// reused from call to call: start-up reads hundreds of thousands of values.
+const QByteArray &foldedUtf8(const QString &name, QByteArray &buffer)
 {
-    QByteArray bytes(name.size(), Qt::Uninitialized);
-    char *out = bytes.data();
+    buffer.resize(name.size());
+    char *out = buffer.data();
     for (const QChar ch : name) {
         const char16_t u = ch.unicode();
-        if (u >= 0x80)
-            return name.toCaseFolded().toUtf8();
+        if (u >= 0x80) {
+            buffer = name.toCaseFolded().toUtf8();
+            return buffer;
+        }
         *out++ = static_cast<char>(u >= u'A' && u <= u'Z' ? u + 32 : u);
     }
-    return bytes;
+    return buffer;
 }
 
 // A key path names keys joined by single backslashes: no empty name, no backslash at either
@@ -49,45 +52,45 @@ bool SettingsStore::isAvailable(Hive hive)
 
 StoreValue SettingsStore::GetValue(Hive hive, const QString &keyPath, const QString &valueName)
 {
-    const QByteArray path = foldedUtf8(keyPath);
+    const QByteArray &path = foldedUtf8(keyPath, m_path);
     if (!isValidKeyPath(path))
         return {};
-    return database(hive).getValue(path, foldedUtf8(valueName));
+    return database(hive).getValue(path, foldedUtf8(valueName, m_name));
 }
 
 void SettingsStore::SetValue(Hive hive, const QString &keyPath, const QString &valueName,
                              const QVariant &value, int valueType)
 {
-    const QByteArray path = foldedUtf8(keyPath);
+    const QByteArray &path = foldedUtf8(keyPath, m_path);
     if (!isValidKeyPath(path))
         return;
     if (valueType == TypeString) {
-        database(hive).setString(path, foldedUtf8(valueName), toStoredText(value));
+        database(hive).setString(path, foldedUtf8(valueName, m_name), toStoredText(value));
     } else if (valueType == TypeNumber) {
         if (const std::optional<qint32> number = toStoredNumber(value))
-            database(hive).setNumber(path, foldedUtf8(valueName), *number);
+            database(hive).setNumber(path, foldedUtf8(valueName, m_name), *number);
     }
 }
 
 void SettingsStore::CreateKey(Hive hive, const QString &keyPath)
 {
-    const QByteArray path = foldedUtf8(keyPath);
+    const QByteArray &path = foldedUtf8(keyPath, m_path);
     if (!path.isEmpty() && isValidKeyPath(path))
         database(hive).createKey(path);
 }
 
 void SettingsStore::DeleteKey(Hive hive, const QString &keyPath)
 {
-    const QByteArray path = foldedUtf8(keyPath);
+    const QByteArray &path = foldedUtf8(keyPath, m_path);
     if (!path.isEmpty() && isValidKeyPath(path))
         database(hive).deleteKey(path);
 }
 
 void SettingsStore::DeleteValue(Hive hive, const QString &keyPath, const QString &valueName)
 {
-    const QByteArray path = foldedUtf8(keyPath);
+    const QByteArray &path = foldedUtf8(keyPath, m_path);
     if (isValidKeyPath(path))
-        database(hive).deleteValue(path, foldedUtf8(valueName));
+        database(hive).deleteValue(path, foldedUtf8(valueName, m_name));
 }
 
 } // namespace brindle

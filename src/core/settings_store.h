@@ -2,6 +2,7 @@
 
 #include "core/store_value.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -54,6 +55,8 @@ private:
 
     std::unique_ptr<HiveDatabase> m_localMachine;
     std::unique_ptr<HiveDatabase> m_currentUser;
+    QByteArray m_path; // scratch space for the folded names of one call
+    QByteArray m_name;
 };
 
 } // namespace brindle

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace brindle;
@@ -240,10 +241,10 @@ TEST(SettingsStoreFiles, NewerSchemaIsLeftAlone)
     EXPECT_EQ(fileHash(file), before);
 }
 
+// A hive the process may read but not write reads as missing and stays as it was. Root may
+// write any file, so as root the reading is done by a child that has become an ordinary user.
 TEST(SettingsStoreFiles, ReadOnlyFileIsNotUsed)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may write any file, so there is no read-only file to test";
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("machine.db"));
     {
@@ -251,12 +252,34 @@ TEST(SettingsStoreFiles, ReadOnlyFileIsNotUsed)
         store.CreateKey(Hive::LocalMachine, kRoot);
         store.SetValue(Hive::LocalMachine, kRoot, QStringLiteral("x"), 1, TypeNumber);
     }
-    QFile::setPermissions(file, QFile::ReadOwner);
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::ReadOther);
     const QByteArray before = fileHash(file);
-    {
+
+    const auto readOnlyUse = [&file] {
         SettingsStore store(file, SettingsStore::inMemory());
-        EXPECT_TRUE(store.GetValue(Hive::LocalMachine, kRoot, QStringLiteral("x")).isMissing());
+        const bool missing =
+            store.GetValue(Hive::LocalMachine, kRoot, QStringLiteral("x")).isMissing();
         store.SetValue(Hive::LocalMachine, kRoot, QStringLiteral("x"), 2, TypeNumber);
+        store.CreateKey(Hive::LocalMachine, QStringLiteral("Other"));
+        return missing;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(readOnlyUse());
+    } else {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const gid_t nobody = 65534;
+            if (::setgid(nobody) != 0 || ::setuid(nobody) != 0)
+                ::_exit(2);
+            ::_exit(readOnlyUse() ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
     EXPECT_EQ(fileHash(file), before);
 }
