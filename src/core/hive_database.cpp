@@ -13,6 +13,7 @@ constexpr char kMemory[] = ":memory:";
 constexpr int kBusyTimeoutMs = 1000;
 // How long reads may share one snapshot before another process's writes must show.
 constexpr qint64 kSharedReadMs = 20;
+constexpr qsizetype kRememberedKeys = 16384;
 
 // Unbinds, resets and so releases the read lock of a statement whatever way the caller leaves.
 class StatementScope
@@ -176,6 +177,7 @@ bool HiveDatabase::prepareStatements()
            prepare("SELECT id FROM keys WHERE path=?1", &m_keyId) &&
            prepare("INSERT OR IGNORE INTO keys(path) VALUES(?1)", &m_insertKey) &&
            prepare("SELECT 1 FROM keys WHERE path>?1 AND path<?2 LIMIT 1", &m_hasSubkey) &&
+           prepare("SELECT path, id FROM keys WHERE path>?1 AND path<?2", &m_subkeys) &&
            prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE path=?1)",
                    &m_deleteKeyValues) &&
            prepare("DELETE FROM keys WHERE path=?1", &m_deleteKey) &&
@@ -185,12 +187,14 @@ bool HiveDatabase::prepareStatements()
 
 void HiveDatabase::close()
 {
-    for (sqlite3_stmt **statement : {&m_get, &m_set, &m_keyId, &m_insertKey, &m_hasSubkey,
-                                     &m_deleteKeyValues, &m_deleteKey, &m_deleteValue}) {
+    for (sqlite3_stmt **statement :
+         {&m_get, &m_set, &m_keyId, &m_insertKey, &m_hasSubkey, &m_subkeys, &m_deleteKeyValues,
+          &m_deleteKey, &m_deleteValue}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
     m_inSharedRead = false;
+    m_inBatch = false;
     m_keyIds.clear();
     if (m_db) {
         sqlite3_close_v2(m_db);
@@ -225,7 +229,7 @@ bool HiveDatabase::stepDone(sqlite3_stmt *statement)
 
 void HiveDatabase::beginSharedRead()
 {
-    if (m_inSharedRead && m_sharedReadAge.elapsed() < kSharedReadMs)
+    if (m_batchDepth > 0 || (m_inSharedRead && m_sharedReadAge.elapsed() < kSharedReadMs))
         return;
     endSharedRead();
     m_keyIds.clear(); // another process may have removed or added keys meanwhile
@@ -241,6 +245,44 @@ void HiveDatabase::endSharedRead()
         return;
     m_inSharedRead = false;
     sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+void HiveDatabase::beginBatch()
+{
+    if (m_batchDepth++ > 0 || !ensureOpen())
+        return;
+    endSharedRead();
+    m_inBatch = exec("BEGIN IMMEDIATE");
+    m_keyIds.clear();
+}
+
+void HiveDatabase::endBatch()
+{
+    if (m_batchDepth == 0 || --m_batchDepth > 0)
+        return;
+    if (m_inBatch && m_state == State::Open && !exec("COMMIT"))
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // never leave it open
+    m_inBatch = false;
+    m_keyIds.clear();
+}
+
+bool HiveDatabase::beginWrite()
+{
+    // Inside a batch a savepoint keeps one operation whole without ending the batch.
+    return exec(m_inBatch ? "SAVEPOINT operation" : "BEGIN IMMEDIATE");
+}
+
+void HiveDatabase::endWrite(bool ok)
+{
+    if (m_state != State::Open)
+        return;
+    if (m_inBatch) {
+        if (!ok)
+            exec("ROLLBACK TO operation");
+        exec("RELEASE operation");
+    } else {
+        exec(ok ? "COMMIT" : "ROLLBACK");
+    }
 }
 
 StoreValue HiveDatabase::getValue(const QByteArray &path, const QByteArray &name)
@@ -309,8 +351,10 @@ void HiveDatabase::setNumber(const QByteArray &path, const QByteArray &name, qin
 
 std::optional<qint64> HiveDatabase::keyId(const QByteArray &path)
 {
-    // Numbers are remembered only within one shared read, which no other writer can change.
-    if (m_inSharedRead) {
+    // Numbers are remembered only within one shared read or batch, which no other writer can
+    // change.
+    const bool remember = m_inSharedRead || m_inBatch;
+    if (remember) {
         const auto known = m_keyIds.constFind(path);
         if (known != m_keyIds.constEnd())
             return *known;
@@ -322,9 +366,39 @@ std::optional<qint64> HiveDatabase::keyId(const QByteArray &path)
     if (rc != SQLITE_ROW)
         return std::nullopt;
     const qint64 id = sqlite3_column_int64(m_keyId, 0);
-    if (m_inSharedRead)
-        m_keyIds.insert(path, id);
+    if (remember)
+        rememberKeyId(path, id);
     return id;
+}
+
+void HiveDatabase::rememberKeyId(const QByteArray &path, qint64 id)
+{
+    // Bounded, so that walking a huge store does not pile up every path it ever met.
+    if (m_keyIds.size() >= kRememberedKeys)
+        m_keyIds.clear();
+    m_keyIds.insert(path, id);
+}
+
+void HiveDatabase::prefetchSubkeys(const QByteArray &path)
+{
+    if (!ensureOpen())
+        return;
+    beginSharedRead();
+    if (!m_inSharedRead && !m_inBatch)
+        return;
+    // One ordered scan instead of a search per key: a tree build reads every item key in turn.
+    StatementScope scope(m_subkeys);
+    const QByteArray floor = subkeyFloor(path);
+    const QByteArray ceiling = subkeyCeiling(path);
+    bindText(m_subkeys, 1, floor);
+    bindText(m_subkeys, 2, ceiling);
+    int rc;
+    while ((rc = sqlite3_step(m_subkeys)) == SQLITE_ROW) {
+        const QByteArray subkey(static_cast<const char *>(sqlite3_column_blob(m_subkeys, 0)),
+                                sqlite3_column_bytes(m_subkeys, 0));
+        rememberKeyId(subkey, sqlite3_column_int64(m_subkeys, 1));
+    }
+    check(rc);
 }
 
 void HiveDatabase::createKey(const QByteArray &path)
@@ -334,7 +408,7 @@ void HiveDatabase::createKey(const QByteArray &path)
     endSharedRead();
     if (keyId(path))
         return;
-    if (!exec("BEGIN IMMEDIATE"))
+    if (!beginWrite())
         return;
     // Deepest first, up to the first key that is there already; the root always is.
     bool ok = true;
@@ -347,9 +421,7 @@ void HiveDatabase::createKey(const QByteArray &path)
             break;
         end = path.lastIndexOf('\\', end - 1);
     }
-    if (m_state != State::Open)
-        return;
-    exec(ok ? "COMMIT" : "ROLLBACK");
+    endWrite(ok);
 }
 
 void HiveDatabase::deleteKey(const QByteArray &path)
@@ -357,7 +429,7 @@ void HiveDatabase::deleteKey(const QByteArray &path)
     if (path.isEmpty() || !ensureOpen())
         return;
     endSharedRead();
-    if (!exec("BEGIN IMMEDIATE"))
+    if (!beginWrite())
         return;
     bool hasSubkey = false;
     {
@@ -370,9 +442,7 @@ void HiveDatabase::deleteKey(const QByteArray &path)
         hasSubkey = rc != SQLITE_DONE; // a failed look counts as "has subkeys": delete nothing
         check(rc);
     }
-    if (m_state != State::Open)
-        return;
-    bool ok = !hasSubkey;
+    bool ok = !hasSubkey && m_state == State::Open;
     if (ok) {
         bindText(m_deleteKeyValues, 1, path);
         ok = stepDone(m_deleteKeyValues);
@@ -381,9 +451,8 @@ void HiveDatabase::deleteKey(const QByteArray &path)
         bindText(m_deleteKey, 1, path);
         ok = stepDone(m_deleteKey);
     }
-    if (m_state != State::Open)
-        return;
-    exec(ok ? "COMMIT" : "ROLLBACK");
+    m_keyIds.remove(path);
+    endWrite(ok);
 }
 
 void HiveDatabase::deleteValue(const QByteArray &path, const QByteArray &name)

@@ -39,6 +39,15 @@ public:
     void deleteKey(const QByteArray &path);
     void deleteValue(const QByteArray &path, const QByteArray &name);
 
+    // Operations between these run as one transaction: much faster, and all or nothing should
+    // the process die. Nested calls join the outer batch.
+    void beginBatch();
+    void endBatch();
+
+    // Looks up the numbers of every key below path at once, for the reads that follow in the
+    // same shared read or batch.
+    void prefetchSubkeys(const QByteArray &path);
+
     // False while the file cannot be used (see above); a busy file is tried again next time.
     bool isAvailable();
 
@@ -64,6 +73,9 @@ private:
     bool stepDone(sqlite3_stmt *statement);
     std::optional<qint64> keyId(const QByteArray &path);
     void beginSharedRead();
+    void rememberKeyId(const QByteArray &path, qint64 id);
+    bool beginWrite();
+    void endWrite(bool ok);
     void endSharedRead();
     void setValue(const QByteArray &path, const QByteArray &name, int type, const QVariant &value);
 
@@ -71,6 +83,8 @@ private:
     State m_state = State::Closed;
     sqlite3 *m_db = nullptr;
     bool m_inSharedRead = false;
+    int m_batchDepth = 0;
+    bool m_inBatch = false; // the batch's transaction is open
     QElapsedTimer m_sharedReadAge;
     QHash<QByteArray, qint64> m_keyIds; // key numbers seen during the shared read
     sqlite3_stmt *m_get = nullptr;
@@ -78,6 +92,7 @@ private:
     sqlite3_stmt *m_keyId = nullptr;
     sqlite3_stmt *m_insertKey = nullptr;
     sqlite3_stmt *m_hasSubkey = nullptr;
+    sqlite3_stmt *m_subkeys = nullptr;
     sqlite3_stmt *m_deleteKeyValues = nullptr;
     sqlite3_stmt *m_deleteKey = nullptr;
     sqlite3_stmt *m_deleteValue = nullptr;

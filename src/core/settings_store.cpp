@@ -45,6 +45,23 @@ HiveDatabase &SettingsStore::database(Hive hive)
     return hive == Hive::LocalMachine ? *m_localMachine : *m_currentUser;
 }
 
+void SettingsStore::prefetchKeys(Hive hive, const QString &keyPath)
+{
+    const QByteArray &path = foldedUtf8(keyPath, m_path);
+    if (!path.isEmpty() && isValidKeyPath(path))
+        database(hive).prefetchSubkeys(path);
+}
+
+void SettingsStore::beginBatch(Hive hive)
+{
+    database(hive).beginBatch();
+}
+
+void SettingsStore::endBatch(Hive hive)
+{
+    database(hive).endBatch();
+}
+
 bool SettingsStore::isAvailable(Hive hive)
 {
     return database(hive).isAvailable();

@@ -47,6 +47,14 @@ public:
     void DeleteKey(Hive hive, const QString &keyPath);
     void DeleteValue(Hive hive, const QString &keyPath, const QString &valueName);
 
+    // A hint before reading many keys below keyPath: their look-ups are done in one go. Changes
+    // no result.
+    void prefetchKeys(Hive hive, const QString &keyPath);
+
+    // Runs the operations between them on one hive as a single transaction; see StoreBatch.
+    void beginBatch(Hive hive);
+    void endBatch(Hive hive);
+
     // False while a hive's file cannot be used (not a database, corrupt, read-only, newer).
     bool isAvailable(Hive hive);
 
@@ -57,6 +65,24 @@ private:
     std::unique_ptr<HiveDatabase> m_currentUser;
     QByteArray m_path; // scratch space for the folded names of one call
     QByteArray m_name;
+};
+
+// Many operations on one hive as one transaction, for the duration of the object: a merge or a
+// tree build writes thousands of values, and either all of them last or none do.
+class StoreBatch
+{
+public:
+    StoreBatch(SettingsStore &store, Hive hive) : m_store(store), m_hive(hive)
+    {
+        m_store.beginBatch(m_hive);
+    }
+    ~StoreBatch() { m_store.endBatch(m_hive); }
+    StoreBatch(const StoreBatch &) = delete;
+    StoreBatch &operator=(const StoreBatch &) = delete;
+
+private:
+    SettingsStore &m_store;
+    Hive m_hive;
 };
 
 } // namespace brindle

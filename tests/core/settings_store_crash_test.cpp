@@ -77,3 +77,61 @@ TEST(SettingsStoreCrash, ReturnedOperationsSurviveAKill)
         }
     }
 }
+
+TEST(SettingsStoreCrash, ABatchLastsWholeOrNotAtAll)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("machine.db"));
+    const QString key = QStringLiteral("Software\\Brindle");
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        SettingsStore store(file, SettingsStore::inMemory());
+        store.CreateKey(Hive::LocalMachine, key);
+        store.SetValue(Hive::LocalMachine, key, QStringLiteral("Before"), 1, TypeNumber);
+        {
+            StoreBatch batch(store, Hive::LocalMachine);
+            StoreBatch nested(store, Hive::LocalMachine);
+            for (int i = 0; i < 100; ++i) {
+                store.CreateKey(Hive::LocalMachine, key + QStringLiteral("\\%1").arg(i));
+                store.SetValue(Hive::LocalMachine, key, QStringLiteral("In %1").arg(i), i,
+                               TypeNumber);
+            }
+            const bool seen =
+                store.GetValue(Hive::LocalMachine, key, QStringLiteral("In 99")).toNumber() == 99;
+            const char report = seen ? 'y' : 'n';
+            if (::write(fds[1], &report, 1) != 1)
+                ::_exit(1);
+            ::pause(); // killed inside the batch
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char report = 0;
+    ASSERT_EQ(::read(fds[0], &report, 1), 1);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(fds[0]);
+    EXPECT_EQ(report, 'y'); // the batch reads its own writes
+
+    SettingsStore store(file, SettingsStore::inMemory());
+    EXPECT_EQ(store.GetValue(Hive::LocalMachine, key, QStringLiteral("Before")).toNumber(), 1);
+    EXPECT_TRUE(store.GetValue(Hive::LocalMachine, key, QStringLiteral("In 0")).isMissing());
+    store.SetValue(Hive::LocalMachine, key + QStringLiteral("\\5"), QStringLiteral("x"), 1,
+                   TypeNumber);
+    EXPECT_TRUE(store.GetValue(Hive::LocalMachine, key + QStringLiteral("\\5"), QStringLiteral("x"))
+                    .isMissing());
+
+    // And a batch that ends lasts.
+    {
+        StoreBatch batch(store, Hive::LocalMachine);
+        store.SetValue(Hive::LocalMachine, key, QStringLiteral("After"), 2, TypeNumber);
+        store.DeleteValue(Hive::LocalMachine, key, QStringLiteral("Before"));
+    }
+    SettingsStore reopened(file, SettingsStore::inMemory());
+    EXPECT_EQ(reopened.GetValue(Hive::LocalMachine, key, QStringLiteral("After")).toNumber(), 2);
+    EXPECT_TRUE(reopened.GetValue(Hive::LocalMachine, key, QStringLiteral("Before")).isMissing());
+}
