@@ -1,0 +1,127 @@
+#include "platform/autostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <optional>
+#include <utility>
+
+namespace brindle::platform {
+namespace {
+
+QString fileName()
+{
+    return QStringLiteral("brindle.desktop");
+}
+
+// The Exec= value of the [Desktop Entry] group; empty when the file or the key is missing.
+// Other groups (desktop actions) carry their own Exec= lines that do not start the program.
+std::optional<QString> execValue(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = QString::fromUtf8(file.readAll());
+    bool inMainGroup = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (line.startsWith(u'[')) {
+            inMainGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (inMainGroup && line.startsWith(u"Exec="))
+            return line.mid(5).toString();
+    }
+    return std::nullopt;
+}
+
+// A folder named by the environment: used only when it is an absolute path.
+QString absoluteOrEmpty(const QString &path)
+{
+    return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+} // namespace
+
+Autostart::Autostart(QString currentUserFolder, QString localMachineFolder)
+    : m_currentUserFolder(std::move(currentUserFolder)),
+      m_localMachineFolder(std::move(localMachineFolder))
+{}
+
+Autostart Autostart::fromEnvironment()
+{
+    QString configHome = absoluteOrEmpty(qEnvironmentVariable("XDG_CONFIG_HOME"));
+    if (configHome.isEmpty())
+        configHome = QDir::homePath() + QStringLiteral("/.config");
+
+    // The first usable folder of the list is the one with the highest precedence.
+    QString configDir;
+    const QStringList dirs =
+        qEnvironmentVariable("XDG_CONFIG_DIRS").split(u':', Qt::SkipEmptyParts);
+    for (const QString &dir : dirs) {
+        configDir = absoluteOrEmpty(dir);
+        if (!configDir.isEmpty())
+            break;
+    }
+    if (configDir.isEmpty())
+        configDir = QStringLiteral("/etc/xdg");
+
+    return Autostart(configHome + QStringLiteral("/autostart"),
+                     configDir + QStringLiteral("/autostart"));
+}
+
+QString Autostart::filePath(Location location) const
+{
+    const QString &folder =
+        location == Location::CurrentUser ? m_currentUserFolder : m_localMachineFolder;
+    return folder + u'/' + fileName();
+}
+
+bool Autostart::isPresent(Location location, const QString &command) const
+{
+    const std::optional<QString> exec = execValue(filePath(location));
+    return exec && *exec == command;
+}
+
+void Autostart::write(Location location, const QString &command) const
+{
+    const QString &folder =
+        location == Location::CurrentUser ? m_currentUserFolder : m_localMachineFolder;
+    if (!QDir().mkpath(folder))
+        return;
+
+    // The command goes in as given, so that reading it back compares equal.
+    const QString entry = QStringLiteral("[Desktop Entry]\n"
+                                         "Type=Application\n"
+                                         "Name=Brindle\n"
+                                         "Exec=") +
+                          command +
+                          QStringLiteral("\n"
+                                         "Terminal=false\n"
+                                         "X-GNOME-Autostart-enabled=true\n");
+    // Written beside the old file and renamed over it: a failure leaves the old entry whole.
+    QSaveFile file(filePath(location));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(entry.toUtf8());
+    file.commit();
+}
+
+void Autostart::remove(Location location) const
+{
+    QFile::remove(filePath(location));
+}
+
+void Autostart::apply(Location active, bool on, const QString &command) const
+{
+    remove(Location::LocalMachine);
+    remove(Location::CurrentUser);
+    if (on)
+        write(active, command);
+    else
+        remove(active);
+}
+
+} // namespace brindle::platform

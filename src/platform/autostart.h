@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+namespace brindle::platform {
+
+// Starting with the session: an XDG autostart file "brindle.desktop" whose Exec= line is the
+// program's command. The current-user location is $XDG_CONFIG_HOME/autostart (default
+// ~/.config/autostart), the machine-wide one the first folder of $XDG_CONFIG_DIRS (default
+// /etc/xdg) + /autostart. Failed writes are silent.
+class Autostart
+{
+public:
+    enum class Location
+    {
+        CurrentUser,
+        LocalMachine
+    };
+
+    // Folders given explicitly, for tests.
+    Autostart(QString currentUserFolder, QString localMachineFolder);
+    static Autostart fromEnvironment();
+
+    // True when the file exists and its Exec= equals the command exactly.
+    bool isPresent(Location location, const QString &command) const;
+    void write(Location location, const QString &command) const;
+    void remove(Location location) const;
+
+    // Applying the options: remove it from both, then write it into the active location when on,
+    // else remove it once more there.
+    void apply(Location active, bool on, const QString &command) const;
+
+    QString filePath(Location location) const;
+
+private:
+    QString m_currentUserFolder;
+    QString m_localMachineFolder;
+};
+
+} // namespace brindle::platform
