@@ -1,0 +1,179 @@
+#include "core/subscription_store.h"
+
+#include "core/file_helpers.h"
+#include "core/id_list.h"
+#include "core/options.h"
+
+namespace brindle {
+namespace {
+const QString kSiteList = QStringLiteral("Site ID List");
+const QString kGroupList = QStringLiteral("Group ID List");
+} // namespace
+
+SubscriptionStore::SubscriptionStore(SettingsStore &store, const AppContext &context)
+    : m_store(store), m_context(context)
+{}
+
+QString SubscriptionStore::siteKey(const QString &siteId) const
+{
+    return m_context.subscriptionsKey + u'\\' + siteId;
+}
+
+QString SubscriptionStore::groupKey(const QString &groupId) const
+{
+    return m_context.groupsKey + u'\\' + groupId;
+}
+
+QString SubscriptionStore::itemKey(const QString &siteId, int number) const
+{
+    return siteKey(siteId) + u'\\' + QString::number(number);
+}
+
+QString SubscriptionStore::listValue(const QString &key, const QString &name) const
+{
+    return m_store.GetValue(m_context.hive, key, name).toText();
+}
+
+QStringList SubscriptionStore::siteIds() const
+{
+    return idListEntries(listValue(m_context.subscriptionsKey, kSiteList));
+}
+
+QStringList SubscriptionStore::groupIds() const
+{
+    return idListEntries(listValue(m_context.groupsKey, kGroupList));
+}
+
+int SubscriptionStore::Site_Count() const
+{
+    return int(siteIds().size());
+}
+
+QString SubscriptionStore::Site_ID(int n) const
+{
+    return siteIds().value(n - 1);
+}
+
+int SubscriptionStore::Group_Count() const
+{
+    return int(groupIds().size());
+}
+
+QString SubscriptionStore::Group_ID(int n) const
+{
+    return groupIds().value(n - 1);
+}
+
+bool SubscriptionStore::isGroupListed(const QString &groupId) const
+{
+    return groupIds().contains(groupId);
+}
+
+QString SubscriptionStore::Site_Title(const QString &siteId) const
+{
+    const QString user = siteValue(siteId, QStringLiteral("USER Title")).toText();
+    return user.isEmpty() ? siteValue(siteId, QStringLiteral("CHANNEL Title")).toText() : user;
+}
+
+void SubscriptionStore::SAVE_Channel_Details(const QString &siteId, const ChannelDetails &details)
+{
+    for (int field = 0; field < ChannelDetails::fieldCount; ++field)
+        setSiteText(siteId, ChannelDetails::valueName(field), details[field]);
+}
+
+void SubscriptionStore::Remove_Subscription(const QString &siteId)
+{
+    const QString list = listValue(m_context.subscriptionsKey, kSiteList);
+    m_store.SetValue(m_context.hive, m_context.subscriptionsKey, kSiteList,
+                     idListRemove(list, siteId), TypeString);
+    m_store.DeleteValue(m_context.hive, siteKey(siteId), QStringLiteral("Total Items"));
+    DeleteFiles(m_context.customFolder + siteId + QStringLiteral("/*"));
+}
+
+void SubscriptionStore::Remove_Group(const QString &groupId)
+{
+    const QString list = listValue(m_context.groupsKey, kGroupList);
+    m_store.SetValue(m_context.hive, m_context.groupsKey, kGroupList, idListRemove(list, groupId),
+                     TypeString);
+    for (const char16_t *name : {u"Name", u"Icon", u"Sort"})
+        m_store.DeleteValue(m_context.hive, groupKey(groupId), QString::fromUtf16(name));
+    m_store.DeleteKey(m_context.hive, groupKey(groupId));
+}
+
+void SubscriptionStore::createSubscription(const NewSubscription &subscription)
+{
+    const QString &id = subscription.siteId;
+    m_store.CreateKey(m_context.hive, siteKey(id));
+    const QString list = listValue(m_context.subscriptionsKey, kSiteList);
+    m_store.SetValue(m_context.hive, m_context.subscriptionsKey, kSiteList, idListAppend(list, id),
+                     TypeString);
+    SAVE_Channel_Details(id, subscription.channel);
+    setSiteText(id, QStringLiteral("RSS URL"), subscription.address);
+    setSiteText(id, QStringLiteral("Icon"), subscription.iconFile);
+    setSiteText(id, QStringLiteral("Group"), subscription.groupId);
+    setSiteText(id, QStringLiteral("USER Title"), subscription.userTitle);
+    setSiteNumber(id, QStringLiteral("Check Interval Enabled"), 2);
+    setSiteNumber(id, QStringLiteral("Check Interval Minutes"),
+                  m_store
+                      .GetValue(m_context.hive, m_context.rootKey,
+                                QStringLiteral("Default Check Interval Minutes"))
+                      .toNumber());
+    for (const char16_t *name : {u"External Browser", u"Auto Display", u"Daily CC Check"})
+        setSiteNumber(id, QString::fromUtf16(name), 2);
+}
+
+void SubscriptionStore::ResetCountdown(const QString &siteId, bool onlyShorten)
+{
+    const QString name = QStringLiteral("Minutes To Update");
+    const CheckInterval interval = subscriptionCheckInterval(m_store, m_context, siteId);
+    if (!interval.active) {
+        setSiteNumber(siteId, name, 0);
+        return;
+    }
+    if (onlyShorten) {
+        if (siteValue(siteId, name).toNumber() > interval.minutes)
+            setSiteNumber(siteId, name, interval.minutes);
+        return;
+    }
+    setSiteNumber(siteId, name, interval.minutes);
+}
+
+StoreValue SubscriptionStore::siteValue(const QString &siteId, const QString &name) const
+{
+    return m_store.GetValue(m_context.hive, siteKey(siteId), name);
+}
+
+void SubscriptionStore::setSiteText(const QString &siteId, const QString &name, const QString &text)
+{
+    m_store.SetValue(m_context.hive, siteKey(siteId), name, text, TypeString);
+}
+
+void SubscriptionStore::setSiteNumber(const QString &siteId, const QString &name, qint32 number)
+{
+    m_store.SetValue(m_context.hive, siteKey(siteId), name, number, TypeNumber);
+}
+
+StoreValue SubscriptionStore::groupValue(const QString &groupId, const QString &name) const
+{
+    return m_store.GetValue(m_context.hive, groupKey(groupId), name);
+}
+
+void SubscriptionStore::setGroupText(const QString &groupId, const QString &name,
+                                     const QString &text)
+{
+    m_store.SetValue(m_context.hive, groupKey(groupId), name, text, TypeString);
+}
+
+StoreValue SubscriptionStore::itemValue(const QString &siteId, int number,
+                                        const QString &name) const
+{
+    return m_store.GetValue(m_context.hive, itemKey(siteId, number), name);
+}
+
+void SubscriptionStore::setItemText(const QString &siteId, int number, const QString &name,
+                                    const QString &text)
+{
+    m_store.SetValue(m_context.hive, itemKey(siteId, number), name, text, TypeString);
+}
+
+} // namespace brindle

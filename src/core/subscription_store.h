@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/app_context.h"
+#include "core/channel_details.h"
+#include "core/settings_store.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace brindle {
+
+// What the add dialog hands over to create a subscription.
+struct NewSubscription
+{
+    QString siteId;
+    QString address;  // normalised feed address
+    QString iconFile; // "" when none
+    QString groupId;
+    QString userTitle; // "" unless taken from the popular links
+    ChannelDetails channel;
+};
+
+// Subscriptions, groups and cached items as they are kept in the settings store: a subscription
+// or group exists exactly when its identifier stands in its list value.
+class SubscriptionStore
+{
+public:
+    SubscriptionStore(SettingsStore &store, const AppContext &context);
+
+    QString siteKey(const QString &siteId) const;
+    QString groupKey(const QString &groupId) const;
+    QString itemKey(const QString &siteId, int number) const;
+
+    // The lists, read once each; walks over all entries use these.
+    QStringList siteIds() const;
+    QStringList groupIds() const;
+
+    int Site_Count() const;
+    QString Site_ID(int n) const; // 1-based
+    int Group_Count() const;
+    QString Group_ID(int n) const;
+    bool isGroupListed(const QString &groupId) const;
+
+    // "USER Title" when set, else "CHANNEL Title".
+    QString Site_Title(const QString &siteId) const;
+
+    void SAVE_Channel_Details(const QString &siteId, const ChannelDetails &details);
+    // Unlists it, forgets its cached items and empties its folder; its key stays.
+    void Remove_Subscription(const QString &siteId);
+    // Unlists it and deletes its key with its values.
+    void Remove_Group(const QString &groupId);
+    // The key, the list entry and every value of a new subscription, in order.
+    void createSubscription(const NewSubscription &subscription);
+
+    // Resets "Minutes To Update": to the interval, or only down to it when onlyShorten.
+    void ResetCountdown(const QString &siteId, bool onlyShorten);
+
+    StoreValue siteValue(const QString &siteId, const QString &name) const;
+    void setSiteText(const QString &siteId, const QString &name, const QString &text);
+    void setSiteNumber(const QString &siteId, const QString &name, qint32 number);
+    StoreValue groupValue(const QString &groupId, const QString &name) const;
+    void setGroupText(const QString &groupId, const QString &name, const QString &text);
+    StoreValue itemValue(const QString &siteId, int number, const QString &name) const;
+    void setItemText(const QString &siteId, int number, const QString &name, const QString &text);
+
+    SettingsStore &store() const { return m_store; }
+    const AppContext &context() const { return m_context; }
+
+private:
+    QString listValue(const QString &key, const QString &name) const;
+
+    SettingsStore &m_store;
+    const AppContext &m_context;
+};
+
+} // namespace brindle

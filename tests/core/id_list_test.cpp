@@ -1,0 +1,40 @@
+#include "core/id_list.h"
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+
+TEST(IdList, EntriesCountOnlyWithAFollowingComma)
+{
+    const struct
+    {
+        QString list;
+        QStringList entries;
+    } cases[] = {
+        {QString(), {}},
+        {QStringLiteral("   "), {}},
+        {QStringLiteral("8F991B5A,9215987X,"),
+         {QStringLiteral("8F991B5A"), QStringLiteral("9215987X")}},
+        {QStringLiteral(" A1,B2 "), {QStringLiteral("A1")}},
+        {QStringLiteral("A1,,B2,"), {QStringLiteral("A1"), QString(), QStringLiteral("B2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.list.toStdString());
+        EXPECT_EQ(idListEntries(c.list), c.entries);
+    }
+}
+
+TEST(IdList, WholeEntriesOnly)
+{
+    EXPECT_FALSE(idListContains(QStringLiteral("A8F99,"), QStringLiteral("8F99")));
+    EXPECT_FALSE(idListContains(QStringLiteral("8F991,"), QStringLiteral("8F99")));
+    EXPECT_TRUE(idListContains(QStringLiteral("A8F99,8F99,"), QStringLiteral("8F99")));
+    EXPECT_EQ(idListRemove(QStringLiteral("A8F99,8F99,"), QStringLiteral("8F99")),
+              QStringLiteral("A8F99,"));
+    EXPECT_EQ(idListRemove(QStringLiteral("8F99,A8F99,B1,"), QStringLiteral("8F99")),
+              QStringLiteral("A8F99,B1,"));
+    EXPECT_EQ(idListRemove(QStringLiteral("A1,B2"), QStringLiteral("A1")), QStringLiteral("B2"));
+    EXPECT_EQ(idListAppend(QStringLiteral(" A1, "), QStringLiteral("B2")),
+              QStringLiteral("A1,B2,"));
+    EXPECT_EQ(idListAppend(QString(), QStringLiteral("B2")), QStringLiteral("B2,"));
+}
