@@ -1,0 +1,311 @@
+#include "feed/news_tree.h"
+
+#include <algorithm>
+
+namespace brindle {
+
+QString NewsNode::key() const
+{
+    if (m_kind == Kind::Item && m_parent)
+        return m_parent->m_key + QString::number(m_number);
+    return m_key;
+}
+
+NewsTree::NewsTree()
+{
+    // A bare session's "C" locale would ignore accents; sort as an English desktop does then.
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    m_collator = QCollator(locale);
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
+NewsTree::~NewsTree() = default;
+
+NewsTree::Children &NewsTree::childrenOf(NewsNode *parent)
+{
+    return parent ? parent->m_children : m_roots;
+}
+
+int NewsTree::childCount(const NewsNode *parent) const
+{
+    return parent ? parent->childCount() : rootCount();
+}
+
+NewsNode *NewsTree::child(const NewsNode *parent, int row) const
+{
+    return parent ? parent->child(row) : root(row);
+}
+
+bool NewsTree::sorts(const NewsNode *parent) const
+{
+    return parent ? parent->m_sortChildren : m_sortRoots;
+}
+
+// The row at which a node of that text belongs among sorted children, after its equals; skip is
+// a child that is being moved and does not count.
+int NewsTree::sortedRow(const Children &children, const QString &text, const NewsNode *skip) const
+{
+    const int skipRow = skip ? skip->m_row : -1;
+    const int count = int(children.size()) - (skip ? 1 : 0);
+    const auto at = [&](int virtualRow) {
+        const int actual = (skip && virtualRow >= skipRow) ? virtualRow + 1 : virtualRow;
+        return children[std::size_t(actual)].get();
+    };
+    int low = 0;
+    int high = count;
+    while (low < high) {
+        const int middle = (low + high) / 2;
+        if (m_collator.compare(at(middle)->m_text, text) <= 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void NewsTree::renumber(Children &children, std::size_t from)
+{
+    for (std::size_t i = from; i < children.size(); ++i)
+        children[i]->m_row = int(i);
+}
+
+NewsNode *NewsTree::insert(NewsNode *parent, std::unique_ptr<NewsNode> node)
+{
+    Children &children = childrenOf(parent);
+    const int row =
+        sorts(parent) ? sortedRow(children, node->m_text, nullptr) : int(children.size());
+    node->m_parent = parent;
+    NewsNode *added = node.get();
+    if (m_listener)
+        m_listener->nodesAboutToBeInserted(parent, row, row);
+    children.insert(children.begin() + row, std::move(node));
+    renumber(children, std::size_t(row));
+    if (m_listener)
+        m_listener->nodesInserted();
+    return added;
+}
+
+NewsNode *NewsTree::addGroup(const QString &groupId, const QString &text, const QString &tag,
+                             const QString &imageKey)
+{
+    auto node = std::make_unique<NewsNode>();
+    node->m_kind = NewsNode::Kind::Group;
+    node->m_key = groupId;
+    node->m_text = text;
+    node->m_tag = tag;
+    node->m_imageKey = imageKey;
+    NewsNode *added = insert(nullptr, std::move(node));
+    m_groups.insert(groupId, added);
+    return added;
+}
+
+NewsNode *NewsTree::addSubscription(NewsNode *group, const QString &siteId, const QString &text,
+                                    const QString &tag, const QString &imageKey)
+{
+    auto node = std::make_unique<NewsNode>();
+    node->m_kind = NewsNode::Kind::Subscription;
+    node->m_key = siteId;
+    node->m_text = text;
+    node->m_tag = tag;
+    node->m_imageKey = imageKey;
+    NewsNode *added = insert(group, std::move(node));
+    m_subscriptions.insert(siteId, added);
+    return added;
+}
+
+NewsNode *NewsTree::addItem(NewsNode *subscription, int number, const QString &text,
+                            const QString &tag, const QString &imageKey, bool bold)
+{
+    auto node = std::make_unique<NewsNode>();
+    node->m_kind = NewsNode::Kind::Item;
+    node->m_number = number;
+    node->m_text = text;
+    node->m_tag = tag;
+    node->m_imageKey = imageKey;
+    node->m_bold = bold;
+    return insert(subscription, std::move(node));
+}
+
+void NewsTree::forget(NewsNode *node)
+{
+    if (node == m_selected)
+        setSelected(nullptr);
+    if (node->m_kind == NewsNode::Kind::Group)
+        m_groups.remove(node->m_key);
+    else if (node->m_kind == NewsNode::Kind::Subscription)
+        m_subscriptions.remove(node->m_key);
+    else
+        return; // items have no children and no index entry
+    for (const auto &child : node->m_children)
+        forget(child.get());
+}
+
+void NewsTree::remove(NewsNode *node)
+{
+    if (!node)
+        return;
+    forget(node);
+    NewsNode *parent = node->m_parent;
+    Children &children = childrenOf(parent);
+    const int row = node->m_row;
+    if (m_listener)
+        m_listener->nodesAboutToBeRemoved(parent, row, row);
+    children.erase(children.begin() + row);
+    renumber(children, std::size_t(row));
+    if (m_listener)
+        m_listener->nodesRemoved();
+}
+
+void NewsTree::clear()
+{
+    if (m_listener)
+        m_listener->treeAboutToBeReset();
+    m_selected = nullptr;
+    m_groups.clear();
+    m_subscriptions.clear();
+    m_roots.clear();
+    if (m_listener)
+        m_listener->treeReset();
+}
+
+NewsNode *NewsTree::group(const QString &groupId) const
+{
+    return m_groups.value(groupId);
+}
+
+NewsNode *NewsTree::subscription(const QString &siteId) const
+{
+    return m_subscriptions.value(siteId);
+}
+
+NewsNode *NewsTree::item(const QString &siteId, int number) const
+{
+    const NewsNode *parent = subscription(siteId);
+    if (!parent || number < 1)
+        return nullptr;
+    // Items are added in number order, so item n is normally the n-th child.
+    if (number <= parent->childCount() && parent->child(number - 1)->m_number == number)
+        return parent->child(number - 1);
+    for (const auto &child : parent->m_children) {
+        if (child->m_number == number)
+            return child.get();
+    }
+    return nullptr;
+}
+
+void NewsTree::changed(NewsNode *node)
+{
+    if (m_listener)
+        m_listener->nodeChanged(node);
+}
+
+void NewsTree::setText(NewsNode *node, const QString &text)
+{
+    if (node->m_text == text)
+        return;
+    node->m_text = text;
+    changed(node);
+    NewsNode *parent = node->m_parent;
+    if (!sorts(parent))
+        return;
+    Children &children = childrenOf(parent);
+    const int from = node->m_row;
+    const int to = sortedRow(children, text, node);
+    if (to == from)
+        return;
+    if (m_listener)
+        m_listener->nodeAboutToBeMoved(parent, from, to);
+    auto first = children.begin() + std::min(from, to);
+    auto last = children.begin() + std::max(from, to) + 1;
+    if (from < to)
+        std::rotate(first, first + 1, last);
+    else
+        std::rotate(first, last - 1, last);
+    renumber(children, std::size_t(std::min(from, to)));
+    if (m_listener)
+        m_listener->nodeMoved();
+}
+
+void NewsTree::setTag(NewsNode *node, const QString &tag)
+{
+    if (node->m_tag != tag) {
+        node->m_tag = tag;
+        changed(node);
+    }
+}
+
+void NewsTree::setImageKey(NewsNode *node, const QString &imageKey)
+{
+    if (node->m_imageKey != imageKey) {
+        node->m_imageKey = imageKey;
+        changed(node);
+    }
+}
+
+void NewsTree::setBold(NewsNode *node, bool bold)
+{
+    if (node->m_bold != bold) {
+        node->m_bold = bold;
+        changed(node);
+    }
+}
+
+void NewsTree::setBackground(NewsNode *node, qint32 colour)
+{
+    if (node->m_background != colour) {
+        node->m_background = colour;
+        changed(node);
+    }
+}
+
+void NewsTree::setExpanded(NewsNode *node, bool expanded)
+{
+    if (node->m_expanded != expanded) {
+        node->m_expanded = expanded;
+        changed(node);
+    }
+}
+
+void NewsTree::sortChildren(NewsNode *parent)
+{
+    Children &children = childrenOf(parent);
+    if (m_listener)
+        m_listener->childrenAboutToBeSorted(parent);
+    std::stable_sort(children.begin(), children.end(), [this](const auto &a, const auto &b) {
+        return m_collator.compare(a->m_text, b->m_text) < 0;
+    });
+    renumber(children, 0);
+    if (m_listener)
+        m_listener->childrenSorted(parent);
+}
+
+void NewsTree::setSortChildren(NewsNode *node, bool sorted)
+{
+    if (node->m_sortChildren == sorted)
+        return;
+    node->m_sortChildren = sorted;
+    if (sorted)
+        sortChildren(node);
+}
+
+void NewsTree::setSortRoots(bool sorted)
+{
+    if (m_sortRoots == sorted)
+        return;
+    m_sortRoots = sorted;
+    if (sorted)
+        sortChildren(nullptr);
+}
+
+void NewsTree::setSelected(NewsNode *node)
+{
+    if (m_selected == node)
+        return;
+    m_selected = node;
+    if (m_listener)
+        m_listener->selectionChanged(node);
+}
+
+} // namespace brindle

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <QCollator>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace brindle {
+
+class NewsTree;
+
+// A node of the news tree: a group at the root, a subscription under its group, an item under
+// its subscription.
+class NewsNode
+{
+public:
+    enum class Kind
+    {
+        Group,
+        Subscription,
+        Item
+    };
+
+    Kind kind() const { return m_kind; }
+    // The group's or subscription's identifier; for an item the subscription's identifier
+    // followed by the item number (display only: items are found by subscription and number).
+    QString key() const;
+    NewsNode *parent() const { return m_parent; }
+    int number() const { return m_number; } // item number, 0 for other nodes
+    const QString &text() const { return m_text; }
+    const QString &tag() const { return m_tag; }
+    const QString &imageKey() const { return m_imageKey; }
+    bool isBold() const { return m_bold; }
+    qint32 background() const { return m_background; } // red + 256 * green + 65536 * blue
+    bool isExpanded() const { return m_expanded; }
+    bool sortsChildren() const { return m_sortChildren; }
+
+    int childCount() const { return int(m_children.size()); }
+    NewsNode *child(int row) const { return m_children[std::size_t(row)].get(); }
+    int row() const { return m_row; } // position among its parent's children (or the roots)
+
+private:
+    friend class NewsTree;
+
+    Kind m_kind = Kind::Item;
+    bool m_bold = false;
+    bool m_expanded = false;
+    bool m_sortChildren = false;
+    int m_number = 0;
+    int m_row = 0;
+    qint32 m_background = 0xFFFFFF;
+    NewsNode *m_parent = nullptr;
+    QString m_key; // empty for items
+    QString m_text;
+    QString m_tag;
+    QString m_imageKey;
+    std::vector<std::unique_ptr<NewsNode>> m_children;
+};
+
+// Told about every change of the tree, so that a view can follow it. parent is null for the
+// root level.
+class NewsTreeListener
+{
+public:
+    virtual ~NewsTreeListener() = default;
+    virtual void nodesAboutToBeInserted(NewsNode *parent, int first, int last) = 0;
+    virtual void nodesInserted() = 0;
+    virtual void nodesAboutToBeRemoved(NewsNode *parent, int first, int last) = 0;
+    virtual void nodesRemoved() = 0;
+    virtual void nodeAboutToBeMoved(NewsNode *parent, int from, int to) = 0;
+    virtual void nodeMoved() = 0;
+    virtual void nodeChanged(NewsNode *node) = 0;
+    virtual void childrenAboutToBeSorted(NewsNode *parent) = 0;
+    virtual void childrenSorted(NewsNode *parent) = 0;
+    virtual void treeAboutToBeReset() = 0;
+    virtual void treeReset() = 0;
+    virtual void selectionChanged(NewsNode *node) = 0;
+};
+
+// The tree of groups, subscriptions and items, and the in-memory state of every cached item.
+// Children of a node that sorts them, and the roots while root sorting is on, stay ordered by
+// text; all others stay in the order of addition.
+class NewsTree
+{
+public:
+    NewsTree();
+    ~NewsTree();
+    NewsTree(const NewsTree &) = delete;
+    NewsTree &operator=(const NewsTree &) = delete;
+
+    void setListener(NewsTreeListener *listener) { m_listener = listener; }
+
+    bool isEmpty() const { return m_roots.empty(); }
+    int rootCount() const { return int(m_roots.size()); }
+    NewsNode *root(int row) const { return m_roots[std::size_t(row)].get(); }
+    int childCount(const NewsNode *parent) const;
+    NewsNode *child(const NewsNode *parent, int row) const;
+
+    NewsNode *addGroup(const QString &groupId, const QString &text, const QString &tag,
+                       const QString &imageKey);
+    NewsNode *addSubscription(NewsNode *group, const QString &siteId, const QString &text,
+                              const QString &tag, const QString &imageKey);
+    NewsNode *addItem(NewsNode *subscription, int number, const QString &text, const QString &tag,
+                      const QString &imageKey, bool bold);
+    // Removes the node with all its descendants.
+    void remove(NewsNode *node);
+    void clear();
+
+    NewsNode *group(const QString &groupId) const;
+    NewsNode *subscription(const QString &siteId) const;
+    NewsNode *item(const QString &siteId, int number) const;
+
+    void setText(NewsNode *node, const QString &text);
+    void setTag(NewsNode *node, const QString &tag);
+    void setImageKey(NewsNode *node, const QString &imageKey);
+    void setBold(NewsNode *node, bool bold);
+    void setBackground(NewsNode *node, qint32 colour);
+    void setExpanded(NewsNode *node, bool expanded);
+    void setSortChildren(NewsNode *node, bool sorted);
+    void setSortRoots(bool sorted);
+    bool sortsRoots() const { return m_sortRoots; }
+
+    NewsNode *selected() const { return m_selected; }
+    void setSelected(NewsNode *node);
+
+private:
+    using Children = std::vector<std::unique_ptr<NewsNode>>;
+
+    Children &childrenOf(NewsNode *parent);
+    bool sorts(const NewsNode *parent) const;
+    NewsNode *insert(NewsNode *parent, std::unique_ptr<NewsNode> node);
+    int sortedRow(const Children &children, const QString &text, const NewsNode *skip) const;
+    void sortChildren(NewsNode *parent);
+    void renumber(Children &children, std::size_t from);
+    void forget(NewsNode *node);
+    void changed(NewsNode *node);
+
+    Children m_roots;
+    bool m_sortRoots = false;
+    QHash<QString, NewsNode *> m_groups;
+    QHash<QString, NewsNode *> m_subscriptions;
+    NewsNode *m_selected = nullptr;
+    NewsTreeListener *m_listener = nullptr;
+    QCollator m_collator;
+};
+
+} // namespace brindle

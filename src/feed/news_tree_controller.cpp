@@ -1,0 +1,295 @@
+#include "feed/news_tree_controller.h"
+
+#include "core/file_helpers.h"
+#include "core/id_list.h"
+#include "feed/icon_check.h"
+#include "feed/item_status.h"
+
+namespace brindle {
+namespace {
+
+const QString kGroupTag = QStringLiteral("GROUP");
+const QString kTotalItems = QStringLiteral("Total Items");
+const QString kNewCount = QStringLiteral("New Count");
+const QString kGroup = QStringLiteral("Group");
+const QString kName = QStringLiteral("Name");
+
+constexpr qint32 kNewColour = colourValue(220, 255, 220);
+constexpr qint32 kUnreadColour = colourValue(255, 255, 220);
+constexpr qint32 kPlainColour = colourValue(255, 255, 255);
+
+} // namespace
+
+NewsTreeController::NewsTreeController(SettingsStore &store, const AppContext &context,
+                                       NewsTree &tree, DesktopHooks hooks)
+    : m_store(store), m_context(context), m_tree(tree), m_hooks(hooks),
+      m_subscriptions(store, context), m_options(store, context)
+{}
+
+void NewsTreeController::advanceSplash()
+{
+    if (m_building && m_hooks.splash)
+        m_hooks.splash->advance();
+}
+
+void NewsTreeController::buildTree()
+{
+    // One transaction for the whole build: the tag and count rewrites of a large store cost a
+    // commit each otherwise.
+    StoreBatch batch(m_store, m_context.hive);
+    m_building = true;
+    m_tree.clear();
+    LOAD_Groups();
+    LOAD_Subscriptions();
+    m_building = false;
+}
+
+QString NewsTreeController::iconImageKey(const QString &key, const QString &iconFile,
+                                         const QString &fallback)
+{
+    if (!Is_Valid_Icon(iconFile))
+        return fallback;
+    if (m_hooks.images && !m_hooks.images->hasImage(key))
+        m_hooks.images->addImage(key, iconFile);
+    return key;
+}
+
+void NewsTreeController::LOAD_Groups()
+{
+    const QString listName = QStringLiteral("Group ID List");
+    if (m_store.GetValue(m_context.hive, m_context.groupsKey, listName).toText().isEmpty()) {
+        m_store.SetValue(m_context.hive, m_context.groupsKey, listName,
+                         QString(m_context.defaultGroupId + u','), TypeString);
+        m_store.CreateKey(m_context.hive, m_subscriptions.groupKey(m_context.defaultGroupId));
+        m_subscriptions.setGroupText(m_context.defaultGroupId, kName,
+                                     QStringLiteral("Subscriptions"));
+    }
+    // The list is read once: a broken group removed on the way must not make the walk skip the
+    // group after it.
+    for (const QString &groupId : m_subscriptions.groupIds())
+        ADD_Group_Node(groupId);
+}
+
+void NewsTreeController::ADD_Group_Node(const QString &groupId)
+{
+    advanceSplash();
+    const QString name = m_subscriptions.groupValue(groupId, kName).toText();
+    if (name.isEmpty()) {
+        m_subscriptions.Remove_Group(groupId);
+        return;
+    }
+    const QString icon = m_subscriptions.groupValue(groupId, QStringLiteral("Icon")).toText();
+    const QString image = iconImageKey(groupId, icon, QStringLiteral("group"));
+    m_tree.addGroup(groupId, name, kGroupTag, image);
+    m_tree.setSortRoots(m_options.isOn(Option::SortGroups));
+}
+
+void NewsTreeController::LOAD_Subscriptions()
+{
+    for (const QString &siteId : m_subscriptions.siteIds())
+        ADD_Site_Node(siteId);
+    UPDATE_All_Site_Titles(false);
+    UPDATE_All_Group_Titles();
+}
+
+void NewsTreeController::ADD_Site_Node(const QString &siteId)
+{
+    advanceSplash();
+    CreateFolder(m_context.customFolder + siteId);
+    const QString icon = m_subscriptions.siteValue(siteId, QStringLiteral("Icon")).toText();
+    const QString image = iconImageKey(siteId, icon, QStringLiteral("site"));
+    const QString title = m_subscriptions.Site_Title(siteId);
+    m_subscriptions.ResetCountdown(siteId, false);
+
+    QString groupId = m_subscriptions.siteValue(siteId, kGroup).toText();
+    if (!m_subscriptions.isGroupListed(groupId)) {
+        m_subscriptions.Remove_Group(groupId);
+        m_subscriptions.setSiteText(siteId, kGroup, m_context.defaultGroupId);
+        groupId = m_context.defaultGroupId;
+    }
+    NewsNode *group = m_tree.group(groupId);
+    if (!group && groupId == m_context.defaultGroupId)
+        group = restoreDefaultGroup();
+    if (!group)
+        return;
+    m_tree.addSubscription(group, siteId, title, title, image);
+    LOAD_Site_Items(siteId);
+    m_tree.setSortChildren(group,
+                           m_subscriptions.groupValue(groupId, QStringLiteral("Sort")).toBool());
+}
+
+NewsNode *NewsTreeController::restoreDefaultGroup()
+{
+    // A store whose group list lost the default group would otherwise hide every subscription
+    // sent there.
+    const QString listName = QStringLiteral("Group ID List");
+    const QString list = m_store.GetValue(m_context.hive, m_context.groupsKey, listName).toText();
+    if (!m_subscriptions.isGroupListed(m_context.defaultGroupId)) {
+        m_store.SetValue(m_context.hive, m_context.groupsKey, listName,
+                         idListAppend(list, m_context.defaultGroupId), TypeString);
+    }
+    m_store.CreateKey(m_context.hive, m_subscriptions.groupKey(m_context.defaultGroupId));
+    if (m_subscriptions.groupValue(m_context.defaultGroupId, kName).toText().isEmpty()) {
+        m_subscriptions.setGroupText(m_context.defaultGroupId, kName,
+                                     QStringLiteral("Subscriptions"));
+    }
+    ADD_Group_Node(m_context.defaultGroupId);
+    return m_tree.group(m_context.defaultGroupId);
+}
+
+void NewsTreeController::LOAD_Site_Items(const QString &siteId)
+{
+    NewsNode *subscription = m_tree.subscription(siteId);
+    const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
+    if (!subscription || count <= 0)
+        return;
+    const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
+    m_store.prefetchKeys(m_context.hive, m_subscriptions.siteKey(siteId));
+    for (int n = 1; n <= count; ++n) {
+        const QString title =
+            m_subscriptions.itemValue(siteId, n, QStringLiteral("Title")).toText();
+        const QString stored = m_subscriptions.itemValue(siteId, n, QStringLiteral("Tag")).toText();
+        QString tag = preserveNew ? stored : status::without(stored, status::isNew());
+        if (tag.isEmpty())
+            tag = status::read();
+        if (tag != stored)
+            m_subscriptions.setItemText(siteId, n, QStringLiteral("Tag"), tag);
+        m_tree.addItem(subscription, n, title, tag, status::imageKey(tag), status::isBold(tag));
+    }
+    m_tree.setExpanded(subscription, false);
+}
+
+void NewsTreeController::UPDATE_Site_Title(const QString &siteId, bool alertsOn, bool updateGroup)
+{
+    NewsNode *subscription = m_tree.subscription(siteId);
+    if (m_tree.isEmpty() || !subscription)
+        return;
+    const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
+    int newItems = 0;
+    int unread = 0;
+    int arrived = 0;
+    for (int n = 1; n <= count; ++n) {
+        NewsNode *item = m_tree.item(siteId, n);
+        if (!item)
+            continue;
+        if (item->tag().contains(status::veryNew())) {
+            m_tree.setTag(item, status::without(item->tag(), status::veryNew()));
+            ++arrived;
+        }
+        if (item->tag().contains(status::isNew())) {
+            ++newItems;
+            m_tree.setBold(subscription, true);
+        }
+        if (item->tag().contains(status::unread()))
+            ++unread;
+    }
+    m_subscriptions.setSiteNumber(siteId, kNewCount, newItems);
+    if (updateGroup)
+        UPDATE_Group_Title(m_subscriptions.siteValue(siteId, kGroup).toText());
+
+    const QString &title = subscription->tag();
+    if (m_options.isOn(Option::ShortNewMessage)) {
+        m_tree.setText(subscription,
+                       newItems == 0 ? title : title + QStringLiteral(" (%1)").arg(newItems));
+    } else {
+        m_tree.setText(subscription, title + QStringLiteral(" (%1 New, %2 Unread, %3 Total)")
+                                                 .arg(newItems)
+                                                 .arg(unread)
+                                                 .arg(count));
+    }
+    qint32 colour = kPlainColour;
+    if (m_options.isOn(Option::ColouredTitles))
+        colour = newItems > 0 ? kNewColour : unread > 0 ? kUnreadColour : kPlainColour;
+    m_tree.setBackground(subscription, colour);
+
+    if (arrived == 0) {
+        if (newItems == 0)
+            m_tree.setBold(subscription, false);
+        return;
+    }
+    if (m_hooks.tray && m_hooks.tray->isInTray())
+        m_hooks.tray->startBlinking();
+    const bool windowAway = m_hooks.window && m_hooks.window->isMinimisedOrHidden();
+    if (alertsOn && m_hooks.alerts && (!m_options.isOn(Option::ShowAlert) || windowAway)) {
+        const QString message = title + QStringLiteral("\r\nhas %1 new ").arg(newItems) +
+                                (newItems < 2 ? QStringLiteral("item.") : QStringLiteral("items."));
+        m_hooks.alerts->Raise_Alert(m_context.programName + u' ' + m_context.versionText, message,
+                                    m_context.alertSeconds, true);
+    }
+}
+
+void NewsTreeController::UPDATE_Group_Title(const QString &groupId)
+{
+    NewsNode *group = m_tree.group(groupId);
+    if (!group)
+        return;
+    const QString name = m_subscriptions.groupValue(groupId, kName).toText();
+    qint32 total = 0;
+    if (m_options.isOn(Option::NewInGroup)) {
+        for (const QString &siteId : m_subscriptions.siteIds()) {
+            if (m_subscriptions.siteValue(siteId, kGroup).toText() == groupId)
+                total += m_subscriptions.siteValue(siteId, kNewCount).toNumber();
+        }
+    }
+    m_tree.setText(group, total > 0 ? name + QStringLiteral(" (%1)").arg(total) : name);
+}
+
+void NewsTreeController::UPDATE_All_Site_Titles(bool alertsOn)
+{
+    for (const QString &siteId : m_subscriptions.siteIds()) {
+        advanceSplash();
+        UPDATE_Site_Title(siteId, alertsOn, false);
+    }
+}
+
+void NewsTreeController::UPDATE_All_Group_Titles()
+{
+    for (const QString &groupId : m_subscriptions.groupIds()) {
+        advanceSplash();
+        UPDATE_Group_Title(groupId);
+    }
+}
+
+void NewsTreeController::markItem(NewsNode *item, const QString &siteId, bool read)
+{
+    const QString tag = read ? status::markedRead(item->tag()) : status::markedUnread(item->tag());
+    m_tree.setTag(item, tag);
+    m_tree.setBold(item, !read);
+    m_tree.setImageKey(item, read ? QStringLiteral("item_read") : QStringLiteral("item_unread"));
+    m_subscriptions.setItemText(siteId, item->number(), QStringLiteral("Tag"), tag);
+}
+
+void NewsTreeController::MARK_Read_Status(bool read)
+{
+    NewsNode *node = m_tree.selected();
+    if (!node)
+        return;
+    NewsNode *subscription = nullptr;
+    if (status::isItemTag(node->tag()) && node->kind() == NewsNode::Kind::Item) {
+        subscription = node->parent();
+        markItem(node, subscription->key(), read);
+    } else if (node->kind() == NewsNode::Kind::Subscription) {
+        subscription = node;
+        const QString siteId = node->key();
+        const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
+        StoreBatch batch(m_store, m_context.hive);
+        for (int n = 1; n <= count; ++n) {
+            if (NewsNode *item = m_tree.item(siteId, n))
+                markItem(item, siteId, read);
+        }
+    } else {
+        return; // groups have nothing to mark
+    }
+    UPDATE_Site_Title(subscription->key(), false, true);
+}
+
+void NewsTreeController::MOVE_Site_To_Group(const QString &siteId, const QString &groupId)
+{
+    m_subscriptions.setSiteText(siteId, kGroup, groupId);
+    m_tree.remove(m_tree.subscription(siteId));
+    ADD_Site_Node(siteId);
+    UPDATE_Site_Title(siteId, false, true);
+    UPDATE_All_Group_Titles();
+}
+
+} // namespace brindle

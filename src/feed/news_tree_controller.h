@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/app_context.h"
+#include "core/desktop_hooks.h"
+#include "core/options.h"
+#include "core/settings_store.h"
+#include "core/subscription_store.h"
+#include "feed/news_tree.h"
+
+namespace brindle {
+
+// Builds the news tree from the store and keeps titles, counts, colours and item states of tree
+// and store in step.
+class NewsTreeController
+{
+public:
+    NewsTreeController(SettingsStore &store, const AppContext &context, NewsTree &tree,
+                       DesktopHooks hooks = {});
+
+    NewsTree &tree() const { return m_tree; }
+    SubscriptionStore &subscriptions() { return m_subscriptions; }
+    const Options &options() const { return m_options; }
+    const AppContext &context() const { return m_context; }
+    const DesktopHooks &hooks() const { return m_hooks; }
+
+    // Empties the tree and builds it again: LOAD_Groups, then LOAD_Subscriptions.
+    void buildTree();
+
+    void LOAD_Groups();
+    void ADD_Group_Node(const QString &groupId);
+    void LOAD_Subscriptions();
+    void ADD_Site_Node(const QString &siteId);
+    void LOAD_Site_Items(const QString &siteId);
+    void UPDATE_Site_Title(const QString &siteId, bool alertsOn, bool updateGroup);
+    void UPDATE_Group_Title(const QString &groupId);
+    void UPDATE_All_Site_Titles(bool alertsOn);
+    void UPDATE_All_Group_Titles();
+    // Marks the selected item, or every item of the selected subscription, read or unread.
+    void MARK_Read_Status(bool read);
+    void MOVE_Site_To_Group(const QString &siteId, const QString &groupId);
+
+private:
+    QString iconImageKey(const QString &key, const QString &iconFile, const QString &fallback);
+    void advanceSplash();
+    NewsNode *restoreDefaultGroup();
+    void markItem(NewsNode *item, const QString &siteId, bool read);
+
+    SettingsStore &m_store;
+    const AppContext &m_context;
+    NewsTree &m_tree;
+    DesktopHooks m_hooks;
+    SubscriptionStore m_subscriptions;
+    Options m_options;
+    bool m_building = false;
+};
+
+} // namespace brindle

@@ -1,0 +1,177 @@
+#include "feed/news_tree.h"
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Checks every notification against the tree it describes.
+class CheckingListener : public NewsTreeListener
+{
+public:
+    explicit CheckingListener(NewsTree &tree) : m_tree(tree) {}
+
+    void nodesAboutToBeInserted(NewsNode *parent, int first, int last) override
+    {
+        EXPECT_LE(first, m_tree.childCount(parent));
+        m_pending = {parent, first, last};
+        m_countBefore = m_tree.childCount(parent);
+    }
+    void nodesInserted() override
+    {
+        EXPECT_EQ(m_tree.childCount(m_pending.parent), m_countBefore + 1);
+        ++inserts;
+    }
+    void nodesAboutToBeRemoved(NewsNode *parent, int first, int last) override
+    {
+        EXPECT_LT(last, m_tree.childCount(parent));
+        m_pending = {parent, first, last};
+        m_countBefore = m_tree.childCount(parent);
+    }
+    void nodesRemoved() override
+    {
+        EXPECT_EQ(m_tree.childCount(m_pending.parent), m_countBefore - 1);
+        ++removals;
+    }
+    void nodeAboutToBeMoved(NewsNode *, int from, int to) override { moves.push_back({from, to}); }
+    void nodeMoved() override {}
+    void nodeChanged(NewsNode *) override { ++changes; }
+    void childrenAboutToBeSorted(NewsNode *) override {}
+    void childrenSorted(NewsNode *) override { ++sorts; }
+    void treeAboutToBeReset() override {}
+    void treeReset() override { ++resets; }
+    void selectionChanged(NewsNode *node) override { selections.push_back(node); }
+
+    int inserts = 0;
+    int removals = 0;
+    int changes = 0;
+    int sorts = 0;
+    int resets = 0;
+    std::vector<std::pair<int, int>> moves;
+    std::vector<NewsNode *> selections;
+
+private:
+    struct Pending
+    {
+        NewsNode *parent = nullptr;
+        int first = 0;
+        int last = 0;
+    };
+    NewsTree &m_tree;
+    Pending m_pending;
+    int m_countBefore = 0;
+};
+
+QStringList texts(const NewsTree &tree, const NewsNode *parent)
+{
+    QStringList out;
+    for (int row = 0; row < tree.childCount(parent); ++row) {
+        const NewsNode *node = tree.child(parent, row);
+        EXPECT_EQ(node->row(), row);
+        EXPECT_EQ(node->parent(), parent);
+        out << node->text();
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(NewsTree, ItemsAreFoundBySubscriptionAndNumber)
+{
+    NewsTree tree;
+    NewsNode *group = tree.addGroup(QStringLiteral("G1X"), QStringLiteral("News"),
+                                    QStringLiteral("GROUP"), QStringLiteral("group"));
+    NewsNode *short_ = tree.addSubscription(group, QStringLiteral("8F99"), QStringLiteral("a"),
+                                            QStringLiteral("a"), QStringLiteral("site"));
+    NewsNode *long_ = tree.addSubscription(group, QStringLiteral("8F991B5A"), QStringLiteral("b"),
+                                           QStringLiteral("b"), QStringLiteral("site"));
+    for (int n = 1; n <= 12; ++n) {
+        tree.addItem(short_, n, QStringLiteral("s%1").arg(n), QStringLiteral("<READ>"),
+                     QStringLiteral("item_read"), false);
+        tree.addItem(long_, n, QStringLiteral("l%1").arg(n), QStringLiteral("<READ>"),
+                     QStringLiteral("item_read"), false);
+    }
+    // "8F99" & 1 and "8F991B5A" share a prefix; keys are for display only.
+    EXPECT_EQ(tree.item(QStringLiteral("8F991B5A"), 3)->text(), QStringLiteral("l3"));
+    EXPECT_EQ(tree.item(QStringLiteral("8F99"), 1)->key(), QStringLiteral("8F991"));
+    EXPECT_EQ(tree.item(QStringLiteral("8F99"), 1)->parent(), short_);
+    EXPECT_EQ(tree.subscription(QStringLiteral("8F991")), nullptr);
+    EXPECT_EQ(tree.item(QStringLiteral("8F99"), 13), nullptr);
+    EXPECT_EQ(tree.item(QStringLiteral("8F99"), 0), nullptr);
+
+    // Removing an item in the middle keeps the others reachable by number.
+    tree.remove(tree.item(QStringLiteral("8F99"), 5));
+    EXPECT_EQ(tree.item(QStringLiteral("8F99"), 6)->text(), QStringLiteral("s6"));
+    EXPECT_EQ(tree.item(QStringLiteral("8F99"), 5), nullptr);
+}
+
+TEST(NewsTree, RemovingANodeTakesItsDescendantsAndSelection)
+{
+    NewsTree tree;
+    CheckingListener listener(tree);
+    tree.setListener(&listener);
+    NewsNode *group = tree.addGroup(QStringLiteral("G1X"), QStringLiteral("News"),
+                                    QStringLiteral("GROUP"), QStringLiteral("group"));
+    NewsNode *site = tree.addSubscription(group, QStringLiteral("AB"), QStringLiteral("a"),
+                                          QStringLiteral("a"), QStringLiteral("site"));
+    NewsNode *item = tree.addItem(site, 1, QStringLiteral("i"), QStringLiteral("<UNREAD>"),
+                                  QStringLiteral("item_unread"), true);
+    tree.setSelected(item);
+    tree.remove(group);
+    EXPECT_EQ(tree.selected(), nullptr);
+    EXPECT_EQ(tree.subscription(QStringLiteral("AB")), nullptr);
+    EXPECT_EQ(tree.group(QStringLiteral("G1X")), nullptr);
+    EXPECT_TRUE(tree.isEmpty());
+    EXPECT_EQ(listener.inserts, 3);
+    EXPECT_EQ(listener.removals, 1);
+    ASSERT_EQ(listener.selections.size(), 2u);
+    EXPECT_EQ(listener.selections.back(), nullptr);
+}
+
+TEST(NewsTree, SortedChildrenFollowTheirTexts)
+{
+    NewsTree tree;
+    CheckingListener listener(tree);
+    tree.setListener(&listener);
+    NewsNode *group = tree.addGroup(QStringLiteral("G1X"), QStringLiteral("News"),
+                                    QStringLiteral("GROUP"), QStringLiteral("group"));
+    const auto add = [&](const QString &id, const QString &text) {
+        return tree.addSubscription(group, id, text, text, QStringLiteral("site"));
+    };
+    add(QStringLiteral("A1"), QStringLiteral("zebra"));
+    NewsNode *apple = add(QStringLiteral("A2"), QStringLiteral("Apple"));
+    add(QStringLiteral("A3"), QStringLiteral("mango"));
+    EXPECT_EQ(texts(tree, group), QStringList({u"zebra"_s, u"Apple"_s, u"mango"_s}));
+
+    tree.setSortChildren(group, true);
+    EXPECT_EQ(listener.sorts, 1);
+    EXPECT_EQ(texts(tree, group), QStringList({u"Apple"_s, u"mango"_s, u"zebra"_s}));
+    add(QStringLiteral("A4"), QStringLiteral("\u00c9clair")); // É sorts with E, not after z
+    EXPECT_EQ(texts(tree, group),
+              QStringList({u"Apple"_s, u"\u00c9clair"_s, u"mango"_s, u"zebra"_s}));
+
+    // A recount that changes a title moves the node to its place.
+    tree.setText(apple, QStringLiteral("xylophone (2 New)"));
+    EXPECT_EQ(texts(tree, group),
+              QStringList({u"\u00c9clair"_s, u"mango"_s, u"xylophone (2 New)"_s, u"zebra"_s}));
+    ASSERT_EQ(listener.moves.size(), 1u);
+    EXPECT_EQ(listener.moves[0], std::make_pair(0, 2));
+    tree.setText(apple, QStringLiteral("aardvark"));
+    EXPECT_EQ(texts(tree, group).first(), QStringLiteral("aardvark"));
+    EXPECT_EQ(tree.subscription(QStringLiteral("A2"))->row(), 0);
+}
+
+TEST(NewsTree, RootsSortOnlyWhenAsked)
+{
+    NewsTree tree;
+    for (const QString &name : {u"b"_s, u"C"_s, u"a"_s})
+        tree.addGroup(name + u'X', name, QStringLiteral("GROUP"), QStringLiteral("group"));
+    EXPECT_EQ(texts(tree, nullptr), QStringList({u"b"_s, u"C"_s, u"a"_s}));
+    tree.setSortRoots(true);
+    EXPECT_EQ(texts(tree, nullptr), QStringList({u"a"_s, u"b"_s, u"C"_s}));
+    tree.addGroup(QStringLiteral("BBX"), QStringLiteral("B"), QStringLiteral("GROUP"),
+                  QStringLiteral("group"));
+    EXPECT_EQ(texts(tree, nullptr).indexOf(u"B"_s), 2); // after its equal "b"
+}
