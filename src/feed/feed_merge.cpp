@@ -1,0 +1,122 @@
+#include "feed/feed_merge.h"
+
+#include "core/file_helpers.h"
+#include "feed/feed_scanner.h"
+#include "feed/item_status.h"
+#include "feed/news_tree_controller.h"
+
+#include <QHash>
+
+#include <vector>
+
+namespace brindle {
+namespace {
+
+struct Entry
+{
+    QString text;
+    QString imageKey = QStringLiteral("item_new");
+    QString tag = status::arrived();
+    bool bold = true;
+    ItemDetails details;
+};
+
+// Title, link and guid joined: two items with equal identities are the same item.
+QString identity(const QString &title, const QString &link, const QString &guid)
+{
+    return title + link + guid;
+}
+
+} // namespace
+
+void MERGE_News_File(NewsTreeController &controller, const QString &path, const QString &siteId,
+                     bool alertsOn)
+{
+    SubscriptionStore &subscriptions = controller.subscriptions();
+    NewsTree &tree = controller.tree();
+    const QString text = Decode_Feed_Text(ReadTextFile(path));
+    if (!Has_Items(text))
+        return;
+
+    // All of it in one transaction: a merge that dies halfway must not lose the read states.
+    StoreBatch batch(subscriptions.store(), controller.context().hive);
+    subscriptions.SAVE_Channel_Details(siteId, Read_Channel_Details(Feed_Header(text).toString()));
+    const QList<QStringView> blocks = Split_Items(text);
+    const qint32 count = subscriptions.siteValue(siteId, QStringLiteral("Total Items")).toNumber();
+    if (blocks.isEmpty())
+        return;
+
+    // Each entry's identity is computed once; the first entry of each identity is the one a
+    // cached item hands its state to.
+    std::vector<Entry> entries(std::size_t(blocks.size()));
+    QHash<QString, std::size_t> firstEntry;
+    firstEntry.reserve(blocks.size());
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        Entry &entry = entries[j];
+        entry.details = Read_Item_Details(blocks[qsizetype(j)]);
+        entry.text = entry.details[ItemDetails::Title];
+        const QString id =
+            identity(entry.details[ItemDetails::Title], entry.details[ItemDetails::Link],
+                     entry.details[ItemDetails::GUID]);
+        if (!firstEntry.contains(id))
+            firstEntry.insert(id, j);
+    }
+
+    // Cached items in order, so the later of two equal ones leaves its state on the entry.
+    subscriptions.store().prefetchKeys(controller.context().hive, subscriptions.siteKey(siteId));
+    for (int i = 1; i <= count; ++i) {
+        const QString cached =
+            identity(subscriptions.itemValue(siteId, i, QStringLiteral("Title")).toText(),
+                     subscriptions.itemValue(siteId, i, QStringLiteral("Link")).toText(),
+                     subscriptions.itemValue(siteId, i, QStringLiteral("GUID")).toText());
+        const auto match = firstEntry.constFind(cached);
+        const NewsNode *node = tree.item(siteId, i);
+        if (match == firstEntry.constEnd() || !node)
+            continue;
+        Entry &entry = entries[*match];
+        entry.bold = node->isBold();
+        entry.tag = node->tag();
+        entry.imageKey = node->imageKey();
+    }
+
+    bool anyNew = false;
+    for (const Entry &entry : entries)
+        anyNew = anyNew || entry.tag.contains(status::isNew());
+    if (!anyNew)
+        return;
+
+    NewsNode *subscription = tree.subscription(siteId);
+    for (int i = 1; i <= count; ++i) {
+        tree.remove(tree.item(siteId, i));
+        subscriptions.store().DeleteKey(controller.context().hive,
+                                        subscriptions.itemKey(siteId, i));
+    }
+    if (subscription) {
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            const Entry &entry = entries[j];
+            tree.addItem(subscription, int(j) + 1, entry.text, entry.tag, entry.imageKey,
+                         entry.bold);
+        }
+        const Options &options = controller.options();
+        if (options.isOn(Option::AutoExpandNew))
+            tree.setExpanded(subscription, true);
+        if (options.isOn(Option::ExpandNewGroup) && subscription->parent())
+            tree.setExpanded(subscription->parent(), true);
+    }
+    subscriptions.setSiteNumber(siteId, QStringLiteral("Total Items"), qint32(entries.size()));
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        const int number = int(j) + 1;
+        subscriptions.store().CreateKey(controller.context().hive,
+                                        subscriptions.itemKey(siteId, number));
+        const Entry &entry = entries[j];
+        for (int field = 0; field < ItemDetails::fieldCount; ++field) {
+            subscriptions.setItemText(siteId, number, ItemDetails::valueName(field),
+                                      entry.details[field]);
+        }
+        subscriptions.setItemText(siteId, number, QStringLiteral("Tag"),
+                                  status::without(entry.tag, status::veryNew()));
+    }
+    controller.UPDATE_Site_Title(siteId, alertsOn, true);
+}
+
+} // namespace brindle
