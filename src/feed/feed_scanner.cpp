@@ -1,0 +1,290 @@
+#include "feed/feed_scanner.h"
+
+#include "feed/text_decoding.h"
+
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace brindle {
+namespace {
+
+// One UTF-16 unit in lower case. QChar::toLower maps one unit to one unit, so a position found
+// by comparing lowered units is a position in the original text; lower-casing the whole text
+// with QString::toLower would not keep that (it turns U+0130 into two units).
+inline char16_t lowerUnit(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
+    return static_cast<char16_t>(QChar::toLower(char32_t(c)));
+}
+
+QString lowerUnits(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text)
+        out.append(QChar(lowerUnit(ch.unicode())));
+    return out;
+}
+
+QStringView trimSpaces(QStringView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u' ')
+        ++begin;
+    while (end > begin && text[end - 1] == u' ')
+        --end;
+    return text.sliced(begin, end - begin);
+}
+
+enum class Case
+{
+    Ignore, // the text is compared in lower case (the pattern is lower case already)
+    Match
+};
+
+// A forward search for one fixed pattern (Knuth-Morris-Pratt): it never steps back in the text,
+// so a search costs the length of the text it passes over, whatever the text holds. While
+// nothing is matched it jumps to the next possible first character with a fast search, which
+// in practice is every '<' of the text.
+class Finder
+{
+public:
+    Finder(QString pattern, Case mode) : m_pattern(std::move(pattern)), m_mode(mode)
+    {
+        const qsizetype m = m_pattern.size();
+        m_fallback.assign(std::size_t(m), 0);
+        qsizetype k = 0;
+        for (qsizetype i = 1; i < m; ++i) {
+            while (k > 0 && m_pattern[i] != m_pattern[k])
+                k = m_fallback[std::size_t(k - 1)];
+            if (m_pattern[i] == m_pattern[k])
+                ++k;
+            m_fallback[std::size_t(i)] = k;
+        }
+        // In lower case several characters can stand for one letter ('K', 'k' and the Kelvin
+        // sign); any other ASCII character only stands for itself and can be looked for as is.
+        const char16_t first = m > 0 ? m_pattern[0].unicode() : u'\0';
+        m_jump =
+            m > 0 && (m_mode == Case::Match || (first < 0x80 && !(first >= u'a' && first <= u'z')));
+    }
+
+    qsizetype size() const { return m_pattern.size(); }
+
+    // The position of the first occurrence at or after from, or -1.
+    qsizetype find(QStringView text, qsizetype from = 0) const
+    {
+        const qsizetype m = m_pattern.size();
+        const qsizetype n = text.size();
+        if (m == 0)
+            return from <= n ? from : -1;
+        qsizetype matched = 0;
+        for (qsizetype i = from; i < n; ++i) {
+            if (matched == 0 && m_jump) {
+                i = text.indexOf(m_pattern[0], i);
+                if (i < 0)
+                    return -1;
+            }
+            const char16_t c =
+                m_mode == Case::Ignore ? lowerUnit(text[i].unicode()) : text[i].unicode();
+            while (matched > 0 && c != m_pattern[matched].unicode())
+                matched = m_fallback[std::size_t(matched - 1)];
+            if (c == m_pattern[matched].unicode())
+                ++matched;
+            if (matched == m)
+                return i + 1 - m;
+        }
+        return -1;
+    }
+
+    bool occursIn(QStringView text) const { return find(text) >= 0; }
+
+private:
+    QString m_pattern;
+    Case m_mode;
+    std::vector<qsizetype> m_fallback; // length of the longest proper border of each prefix
+    bool m_jump = false;
+};
+
+// The opening and closing tag of one element name.
+struct ElementTags
+{
+    explicit ElementTags(QStringView name)
+        : open(QChar(u'<') + lowerUnits(trimSpaces(name)) + QChar(u'>'), Case::Ignore),
+          close(QStringLiteral("</") + lowerUnits(trimSpaces(name)) + QChar(u'>'), Case::Ignore)
+    {}
+
+    Finder open;
+    Finder close;
+};
+
+template <typename Names>
+std::vector<ElementTags> makeTags(const Names &names)
+{
+    std::vector<ElementTags> tags;
+    tags.reserve(std::size(names));
+    for (const auto &name : names)
+        tags.emplace_back(QStringView(name));
+    return tags;
+}
+
+QString elementIn(const ElementTags &tags, QStringView text)
+{
+    const qsizetype open = tags.open.find(text);
+    if (open < 0)
+        return QString();
+    const qsizetype start = open + tags.open.size();
+    // The first closing tag of the whole text counts; one before the opening tag ends leaves
+    // the element without an end, which reads like a missing element.
+    const qsizetype close = tags.close.find(text);
+    if (close < start)
+        return QString();
+    return trimSpaces(text.sliced(start, close - start)).toString();
+}
+
+const Finder &itemEndTag()
+{
+    static const Finder finder(QStringLiteral("</item>"), Case::Ignore);
+    return finder;
+}
+
+const Finder &rdfItemStartTag()
+{
+    static const Finder finder(QStringLiteral("<item rdf"), Case::Ignore);
+    return finder;
+}
+
+// Chosen once per text: a feed in the RDF form writes its items "<item rdf:about=...>".
+const Finder &itemStartTag(QStringView text)
+{
+    static const Finder plain(QStringLiteral("<item>"), Case::Ignore);
+    return rdfItemStartTag().occursIn(text) ? rdfItemStartTag() : plain;
+}
+
+// Every occurrence of find removed in one pass, left to right; a removal that joins a new
+// occurrence leaves it.
+QString removeAll(const QString &text, const QString &find)
+{
+    const Finder finder(find, Case::Match);
+    qsizetype at = finder.find(text);
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (; at >= 0; at = finder.find(text, copied)) {
+        out.append(QStringView(text).sliced(copied, at - copied));
+        copied = at + find.size();
+    }
+    out.append(QStringView(text).sliced(copied));
+    return out;
+}
+
+} // namespace
+
+QString Get_Element(const QString &name, QStringView text)
+{
+    return elementIn(ElementTags(name), text);
+}
+
+QString Item_Start_Tag(QStringView text)
+{
+    return rdfItemStartTag().occursIn(text) ? QStringLiteral("<item rdf")
+                                            : QStringLiteral("<item>");
+}
+
+bool Has_Items(QStringView text)
+{
+    return itemStartTag(text).occursIn(text) && itemEndTag().occursIn(text);
+}
+
+QStringView Feed_Header(QStringView text)
+{
+    const qsizetype start = itemStartTag(text).find(text);
+    return start < 0 ? text : text.first(start);
+}
+
+ChannelDetails Read_Channel_Details(const QString &header)
+{
+    static const char16_t *const channelNames[] = {
+        u"title",     u"link",    u"description",   u"language",  u"copyright", u"managingeditor",
+        u"webmaster", u"pubdate", u"lastbuilddate", u"category",  u"generator", u"docs",
+        u"cloud",     u"ttl",     u"rating",        u"textinput", u"skiphours", u"skipdays",
+    };
+    static const char16_t *const imageNames[] = {u"url",   u"title",  u"link",
+                                                 u"width", u"height", u"description"};
+    static const std::vector<ElementTags> channelTags = makeTags(channelNames);
+    static const std::vector<ElementTags> imageTags = makeTags(imageNames);
+    static const ElementTags image(u"image");
+
+    // The image has its own title, link and description; they must not be taken for the
+    // channel's, so the channel's fields are read from the header without the image block.
+    QString channelText = header;
+    QStringView imageBlock;
+    bool hasImage = false;
+    const qsizetype imageStart = image.open.find(header);
+    if (imageStart >= 0) {
+        const qsizetype imageEnd = image.close.find(header);
+        if (imageEnd >= imageStart + image.open.size()) {
+            imageBlock =
+                QStringView(header).sliced(imageStart, imageEnd + image.close.size() - imageStart);
+            channelText = removeAll(header, imageBlock.toString());
+            hasImage = true;
+        }
+    }
+
+    ChannelDetails details;
+    for (std::size_t i = 0; i < channelTags.size(); ++i)
+        details.fields[i] = elementIn(channelTags[i], channelText);
+    if (hasImage) {
+        for (std::size_t i = 0; i < imageTags.size(); ++i)
+            details.fields[channelTags.size() + i] = elementIn(imageTags[i], imageBlock);
+    }
+    return details;
+}
+
+QList<QStringView> Split_Items(QStringView text)
+{
+    const Finder &start = itemStartTag(text);
+    const Finder &end = itemEndTag();
+    QList<QStringView> blocks;
+    qsizetype rest = start.find(text);
+    if (rest < 0)
+        return blocks;
+    // The next start and end tag at or after rest are kept between rounds and looked for again
+    // only once rest has passed them, so each tag is found once and the text is read once.
+    qsizetype nextStart = rest;
+    qsizetype nextEnd = end.find(text, rest);
+    while (nextStart >= 0 && nextEnd >= 0) {
+        const qsizetype blockEnd = nextEnd + end.size();
+        blocks.append(text.sliced(rest, blockEnd - rest));
+        rest = blockEnd;
+        if (nextStart < rest)
+            nextStart = start.find(text, rest);
+        nextEnd = nextStart < 0 ? -1 : end.find(text, rest);
+    }
+    return blocks;
+}
+
+ItemDetails Read_Item_Details(QStringView block)
+{
+    static const std::vector<ElementTags> itemTags = [] {
+        std::vector<QString> names;
+        for (int i = 0; i < ItemDetails::fieldCount; ++i)
+            names.push_back(ItemDetails::elementName(i));
+        return makeTags(names);
+    }();
+    ItemDetails details;
+    for (std::size_t i = 0; i < itemTags.size(); ++i)
+        details.fields[i] = elementIn(itemTags[i], block);
+    return details;
+}
+
+QString Decode_Feed_Text(const QString &fileText)
+{
+    return Decode_Entities(Has_UTF8_Marker(fileText) ? Decode_UTF8(fileText) : fileText);
+}
+
+} // namespace brindle
