@@ -1,0 +1,50 @@
+// brindle-cli: inspects feeds and stores without a display.
+#include "cli/cli_commands.h"
+#include "core/data_home.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+constexpr char kUsage[] = "usage: brindle-cli [--home DIR] (parse FILE | list)";
+
+int finish(const brindle::cli::CommandResult &result)
+{
+    std::fwrite(result.out.constData(), 1, std::size_t(result.out.size()), stdout);
+    std::fflush(stdout);
+    if (!result.error.isEmpty())
+        std::fprintf(stderr, "brindle-cli: %s\n", result.error.toUtf8().constData());
+    return result.status;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+
+    QString home;
+    if (!arguments.isEmpty() && arguments.first() == u"--home") {
+        if (arguments.size() < 2) {
+            std::fprintf(stderr, "brindle-cli: --home needs a folder; %s\n", kUsage);
+            return 2;
+        }
+        home = arguments.at(1);
+        arguments = arguments.mid(2);
+    }
+    if (arguments.isEmpty()) {
+        std::fprintf(stderr, "brindle-cli: no command given; %s\n", kUsage);
+        return 2;
+    }
+    const QString command = arguments.takeFirst();
+    if (command == u"parse")
+        return finish(brindle::cli::runParse(arguments));
+    if (command == u"list")
+        return finish(brindle::cli::runList(brindle::resolveDataHome(home), arguments));
+    std::fprintf(stderr, "brindle-cli: unknown command %s; %s\n", command.toUtf8().constData(),
+                 kUsage);
+    return 2;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The commands of brindle-cli. Each takes the arguments after its name, fills out with what goes
+// to standard output, error with a one-line message for standard error, and returns the exit
+// status: 0 done, 1 refused (where a command defines it), 2 bad arguments, missing files or an
+// unreadable store.
+namespace brindle::cli {
+
+struct CommandResult
+{
+    int status = 0;
+    QByteArray out;
+    QString error;
+};
+
+// parse FILE: the feed file as the merge reads it, as one JSON object.
+CommandResult runParse(const QStringList &arguments);
+
+// list: the news tree built from the store of the data home, as a JSON array.
+CommandResult runList(const QString &dataHome, const QStringList &arguments);
+
+} // namespace brindle::cli
