@@ -48,6 +48,14 @@ public:
     virtual void addImage(const QString &key, const QString &iconFile) = 0;
 };
 
+// A modal message box with a critical-error icon.
+class MessageBoxSink
+{
+public:
+    virtual ~MessageBoxSink() = default;
+    virtual void critical(const QString &title, const QString &text) = 0;
+};
+
 struct DesktopHooks
 {
     AlertSink *alerts = nullptr;

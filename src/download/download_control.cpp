@@ -1,0 +1,261 @@
+#include "download/download_control.h"
+
+#include "core/desktop_hooks.h"
+#include "platform/url_download_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <limits>
+
+namespace brindle {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Room for the suffix of the temporary file written beside the target, under the usual 255.
+constexpr qsizetype maxNameBytes = 200;
+
+// The name used when an address ends in nothing usable ("http://host/feed/", "/..").
+QString fallbackName()
+{
+    return u"download"_s;
+}
+
+// The text after the address's last '/' or '\' (the whole address when it has neither),
+// percent-decoded and made harmless as one file name: separators and control characters
+// become '_', leading dots become '_', a name of dots only becomes the fallback, and the
+// length is capped. The query part stays in the name.
+QString safeFileName(const QString &url)
+{
+    const qsizetype cut = std::max(url.lastIndexOf(u'/'), url.lastIndexOf(u'\\'));
+    QString name = QUrl::fromPercentEncoding(url.mid(cut + 1).toUtf8());
+    for (QChar &c : name) {
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    if (name.count(u'.') == name.size())
+        return fallbackName();
+    for (qsizetype i = 0; i < name.size() && name.at(i) == u'.'; ++i)
+        name[i] = u'_';
+    name.truncate(maxNameBytes);
+    while (name.toUtf8().size() > maxNameBytes)
+        name.chop(name.back().isLowSurrogate() ? 2 : 1);
+    if (!name.isEmpty() && name.back().isHighSurrogate())
+        name.chop(1);
+    return name;
+}
+
+// The folder, one '/', and the safe name from the address; empty when either is empty or the
+// result would not lie directly inside the folder.
+QString composeSaveFileName(const QString &folder, const QString &url)
+{
+    if (folder.isEmpty() || url.isEmpty())
+        return QString();
+    QString base = folder;
+    while (base.size() > 1 && base.endsWith(u'/'))
+        base.chop(1);
+    const QString name = safeFileName(url);
+    const QString path = base.endsWith(u'/') ? QString(base + name) : QString(base + u'/' + name);
+    const QFileInfo info(path);
+    if (info.fileName() != name || QDir::cleanPath(info.path()) != QDir::cleanPath(base))
+        return QString();
+    return path;
+}
+
+qint32 toInt32(qint64 value)
+{
+    return qint32(std::clamp<qint64>(value, std::numeric_limits<qint32>::min(),
+                                     std::numeric_limits<qint32>::max()));
+}
+
+// Replaces the file with the content, all or nothing.
+bool writeWholeFile(const QString &path, const QByteArray &content, QString *error)
+{
+    // The temporary file would be renamed onto the link's target: replace the link itself.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
+        *error = u"Cannot replace the symbolic link"_s;
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bkDLControl::bkDLControl(MessageBoxSink *messages, QObject *parent)
+    : QObject(parent), m_messages(messages), m_service(new UrlDownloadService(this))
+{
+    connect(m_service, &UrlDownloadService::progress, this,
+            [this](const QString &name, UrlDownloadService::StatusKind kind,
+                   const QString &statusText, qint64 bytesRead, qint64 bytesExpected) {
+                handleProgress(name, kind, statusText, bytesRead, bytesExpected);
+            });
+    connect(m_service, &UrlDownloadService::completed, this, &bkDLControl::handleCompleted);
+}
+
+bkDLControl::~bkDLControl()
+{
+    // Silently: no event is raised from a control that is going away.
+    if (m_active)
+        m_service->cancel(m_downloadName);
+}
+
+void bkDLControl::setFileURL(const QString &url)
+{
+    m_fileUrl = url;
+    m_saveFileName = composeSaveFileName(m_saveFilePath, m_fileUrl);
+}
+
+void bkDLControl::setSaveFilePath(const QString &folder)
+{
+    m_saveFilePath = folder;
+    m_saveFileName = composeSaveFileName(m_saveFilePath, m_fileUrl);
+}
+
+bool bkDLControl::BeginDownload()
+{
+    if (m_active || m_saveFilePath.isEmpty() || m_fileUrl.isEmpty())
+        return false;
+
+    const UrlDownloadService::StartResult started = m_service->start(m_fileUrl, m_saveFileName);
+    if (!started.started()) {
+        const QString number = QString::number(int(started.error));
+        const QPointer<bkDLControl> alive(this);
+        failDownload(1, started.description);
+        if (alive && m_messages) {
+            m_messages->critical(u"bkDLControl Internal Error: "_s + number,
+                                 u"Error: "_s + number + u'\n' + started.description);
+        }
+        return false;
+    }
+
+    // The service's first notification comes from the event loop, after this reset.
+    m_downloadName = m_saveFileName;
+    m_active = true;
+    m_fileSize = 0;
+    m_bytesRead = 0;
+    m_connectionAddress.clear();
+    m_redirectFile.clear();
+    m_mimeType.clear();
+    m_cacheFile.clear();
+    return true;
+}
+
+void bkDLControl::CancelDownload()
+{
+    if (!m_active)
+        return;
+    m_service->cancel(m_downloadName);
+    const QPointer<bkDLControl> alive(this);
+    m_fraction = 0.0f;
+    emit repaintRequested();
+    if (!alive)
+        return;
+    m_active = false;
+    emit DLCanceled();
+}
+
+void bkDLControl::handleProgress(const QString &name, int kind, const QString &statusText,
+                                 qint64 bytesRead, qint64 bytesExpected)
+{
+    if (!m_active || name != m_downloadName)
+        return;
+    const QPointer<bkDLControl> alive(this);
+    switch (kind) {
+    case UrlDownloadService::Error:
+        failDownload(99, statusText);
+        break;
+    case UrlDownloadService::Connecting:
+        m_connectionAddress = statusText;
+        emit DLConnected(statusText);
+        break;
+    case UrlDownloadService::Redirecting:
+        m_redirectFile = statusText;
+        if (m_failOnRedirect) {
+            m_service->cancel(m_downloadName);
+            failDownload(2, u"Redirected to "_s + statusText);
+        } else {
+            emit DLRedirect(statusText);
+        }
+        break;
+    case UrlDownloadService::BeginData:
+        m_fileSize = toInt32(bytesExpected);
+        emit DLFileSize(m_fileSize);
+        if (alive && m_active)
+            emit DLBeginDownload();
+        break;
+    case UrlDownloadService::DownloadingData:
+    case UrlDownloadService::EndData:
+        m_fraction = bytesExpected > 0
+                         ? std::clamp(float(double(bytesRead) / double(bytesExpected)), 0.0f, 1.0f)
+                         : 0.0f;
+        m_bytesRead = toInt32(bytesRead);
+        emit DLProgress(m_fraction, m_bytesRead, toInt32(bytesExpected));
+        break;
+    case UrlDownloadService::MimeTypeAvailable:
+        m_mimeType = statusText;
+        emit DLMIMEType(statusText);
+        break;
+    case UrlDownloadService::CacheFileAvailable:
+        m_cacheFile = statusText;
+        emit DLCacheFile(statusText);
+        break;
+    default:
+        break;
+    }
+    if (alive)
+        emit repaintRequested();
+}
+
+void bkDLControl::handleCompleted(const QString &name, qint64 bytesRead, const QByteArray &content)
+{
+    if (!m_active || name != m_downloadName)
+        return;
+    if (bytesRead == 0) {
+        failDownload(3, u"Zero bytes retrieved"_s);
+        return;
+    }
+    if (!m_redirectFile.isEmpty() && RenameOnRedirect())
+        m_saveFileName = composeSaveFileName(m_saveFilePath, m_redirectFile);
+    QString error = u"No usable file name"_s;
+    if (m_saveFileName.isEmpty() || !writeWholeFile(m_saveFileName, content, &error)) {
+        failDownload(4, error + u" ["_s + m_saveFileName + u']');
+        return;
+    }
+
+    // Still active while the handlers run: starting another download from them is refused.
+    const QPointer<bkDLControl> alive(this);
+    emit DLComplete(toInt32(bytesRead));
+    if (!alive)
+        return;
+    m_active = false;
+    m_fraction = 0.0f;
+    emit repaintRequested();
+}
+
+void bkDLControl::failDownload(qint32 code, const QString &text)
+{
+    const QPointer<bkDLControl> alive(this);
+    m_fraction = 0.0f;
+    emit repaintRequested();
+    if (!alive)
+        return;
+    m_active = false;
+    emit DLError(code, text);
+    if (alive)
+        emit DLComplete(0);
+}
+
+} // namespace brindle

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace brindle {
+
+class UrlDownloadService;
+class MessageBoxSink;
+
+// Downloads one file at a time into a folder through the platform's URL download service and
+// turns the service's notifications into its own events. A plain component: the program keeps
+// its instances hidden; fraction() is there for whoever paints progress.
+class bkDLControl : public QObject
+{
+    Q_OBJECT
+public:
+    // messages shows the message box of error 1; it may be null.
+    explicit bkDLControl(MessageBoxSink *messages = nullptr, QObject *parent = nullptr);
+    ~bkDLControl() override;
+
+    QString FileURL() const { return m_fileUrl; }
+    void setFileURL(const QString &url);
+    QString SaveFilePath() const { return m_saveFilePath; }
+    void setSaveFilePath(const QString &folder);
+    QString SaveFileName() const { return m_saveFileName; }
+    QString Action() const { return m_action; }
+    void setAction(const QString &action) { m_action = action; }
+    QString Tag() const { return m_tag; }
+    void setTag(const QString &tag) { m_tag = tag; }
+    bool FailOnRedirect() const { return m_failOnRedirect; }
+    void setFailOnRedirect(bool fail) { m_failOnRedirect = fail; }
+    // True only when set and FailOnRedirect is false.
+    bool RenameOnRedirect() const { return m_renameOnRedirect && !m_failOnRedirect; }
+    void setRenameOnRedirect(bool rename) { m_renameOnRedirect = rename; }
+    bool ShowProgress() const { return m_showProgress; }
+    void setShowProgress(bool show) { m_showProgress = show; }
+    bool DownloadActive() const { return m_active; }
+    qint32 FileSize() const { return m_fileSize; }
+    qint32 BytesRead() const { return m_bytesRead; }
+    QString ConnectionAddress() const { return m_connectionAddress; }
+    QString RedirectFile() const { return m_redirectFile; }
+    QString MIMEType() const { return m_mimeType; }
+    QString CacheFile() const { return m_cacheFile; }
+    float fraction() const { return m_fraction; }
+
+    // False, doing nothing, while a download is active or FileURL or SaveFilePath is empty.
+    bool BeginDownload();
+    void CancelDownload();
+
+signals:
+    void DLProgress(float Percent, qint32 BytesRead, qint32 TotalBytes);
+    void DLCanceled();
+    void DLError(qint32 e, const QString &Error);
+    void DLComplete(qint32 Bytes);
+    void DLConnected(const QString &ConnAddr);
+    void DLRedirect(const QString &ConnAddr);
+    void DLCacheFile(const QString &Filename);
+    void DLMIMEType(const QString &MIMEType);
+    void DLFileSize(qint32 Bytes);
+    void DLBeginDownload();
+    void repaintRequested();
+
+private:
+    // kind is a UrlDownloadService::StatusKind.
+    void handleProgress(const QString &name, int kind, const QString &statusText, qint64 bytesRead,
+                        qint64 bytesExpected);
+    void handleCompleted(const QString &name, qint64 bytesRead, const QByteArray &content);
+    // Ends the download: idle first, then DLError, then DLComplete with 0.
+    void failDownload(qint32 code, const QString &text);
+
+    MessageBoxSink *m_messages;
+    UrlDownloadService *m_service;
+    // The name the running download is known under at the service.
+    QString m_downloadName;
+    QString m_fileUrl;
+    QString m_saveFilePath;
+    QString m_saveFileName;
+    QString m_action;
+    QString m_tag;
+    bool m_failOnRedirect = true;
+    bool m_renameOnRedirect = true;
+    bool m_showProgress = true;
+    bool m_active = false;
+    qint32 m_fileSize = 0;
+    qint32 m_bytesRead = 0;
+    QString m_connectionAddress;
+    QString m_redirectFile;
+    QString m_mimeType;
+    QString m_cacheFile;
+    float m_fraction = 0.0f;
+};
+
+} // namespace brindle

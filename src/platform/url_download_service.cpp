@@ -1,0 +1,311 @@
+#include "platform/url_download_service.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+namespace brindle {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool isWebScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+// The host being connected to, with the port when the address names one.
+QString connectionText(const QUrl &url)
+{
+    QString host = url.host();
+    if (host.contains(u':'))
+        host = u'[' + host + u']';
+    return url.port() == -1 ? host : host + u':' + QString::number(url.port());
+}
+
+int httpStatus(const QNetworkReply *reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
+// Qt's own default limit.
+constexpr int maxRedirects = 50;
+
+bool isRedirectStatus(int status)
+{
+    return status >= 300 && status < 400;
+}
+
+// "404 Not Found" for an HTTP answer that is not a success, else the network error.
+QString failureText(const QNetworkReply *reply)
+{
+    const int status = httpStatus(reply);
+    if (status != 0 && (status < 200 || status >= 300)) {
+        const QString reason =
+            reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+        return reason.isEmpty() ? QString::number(status) : QString::number(status) + u' ' + reason;
+    }
+    return reply->errorString();
+}
+
+// The media type of a Content-Type header, without its parameters.
+QString mimeTypeOf(const QNetworkReply *reply)
+{
+    return QString::fromLatin1(reply->rawHeader("Content-Type")).section(u';', 0, 0).trimmed();
+}
+
+} // namespace
+
+UrlDownloadService::UrlDownloadService(QObject *parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+{
+    // No cache is ever set on the manager: every answer comes from the server.
+    m_manager->setCache(nullptr);
+}
+
+UrlDownloadService::~UrlDownloadService()
+{
+    for (auto &entry : m_downloads)
+        dropReply(entry.second.reply, this);
+}
+
+UrlDownloadService::StartResult UrlDownloadService::start(const QString &url, const QString &name)
+{
+    const QUrl parsed(url.trimmed());
+    if (!parsed.isValid() || parsed.isRelative())
+        return {InvalidUrl, u"Invalid address: "_s + url};
+    if (!isWebScheme(parsed))
+        return {UnsupportedScheme,
+                u"Unsupported address (only http and https are downloaded): "_s + url};
+    if (parsed.host().isEmpty())
+        return {InvalidUrl, u"Address without a host: "_s + url};
+    if (isRunning(name))
+        return {NameInUse, u"A download is already running under the name "_s + name};
+
+    const quint64 id = ++m_lastId;
+    Download &download = m_downloads[id];
+    download.name = name;
+    download.url = parsed;
+    // The caller finishes its own bookkeeping before the first notification arrives.
+    QMetaObject::invokeMethod(
+        this, [this, id] { sendRequest(id); }, Qt::QueuedConnection);
+    return {};
+}
+
+bool UrlDownloadService::cancel(const QString &name)
+{
+    for (auto it = m_downloads.begin(); it != m_downloads.end(); ++it) {
+        if (it->second.name == name) {
+            QNetworkReply *reply = it->second.reply;
+            m_downloads.erase(it);
+            dropReply(reply, this);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool UrlDownloadService::isRunning(const QString &name) const
+{
+    for (const auto &entry : m_downloads) {
+        if (entry.second.name == name)
+            return true;
+    }
+    return false;
+}
+
+UrlDownloadService::Download *UrlDownloadService::find(quint64 id)
+{
+    const auto it = m_downloads.find(id);
+    return it == m_downloads.end() ? nullptr : &it->second;
+}
+
+void UrlDownloadService::sendRequest(quint64 id)
+{
+    Download *download = find(id);
+    if (!download || !notify(id, Connecting, connectionText(download->url)))
+        return;
+    download = find(id);
+
+    QNetworkRequest request(download->url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // Redirects are followed here, one request per hop, so that each is announced before it
+    // is followed and a cancel in between simply sends nothing more. (Qt 6.4's user-verified
+    // policy loses the answer after the second allowed redirect: the reply ends with status
+    // 100 and no body.)
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(int(m_transferTimeout.count()));
+
+    QNetworkReply *reply = m_manager->get(request);
+    download->reply = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { onMetaDataChanged(id); });
+    connect(reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
+    connect(reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
+}
+
+void UrlDownloadService::onMetaDataChanged(quint64 id)
+{
+    Download *download = find(id);
+    if (!download)
+        return;
+    const QNetworkReply *reply = download->reply;
+    const int status = httpStatus(reply);
+    // The headers of a redirect or an error page say nothing about the content: the reply's
+    // end decides. (Aborting here would race with the error Qt itself is about to report.)
+    if (isRedirectStatus(status) || status >= 400)
+        return;
+    bool known = false;
+    const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    download->bytesExpected = known ? announced : -1;
+    if (download->bytesExpected > m_maxBodySize) {
+        fail(id, tooLargeText());
+        return;
+    }
+    const QString mimeType = mimeTypeOf(reply);
+    if (!download->mimeTypeReported && !mimeType.isEmpty()) {
+        download->mimeTypeReported = true;
+        notify(id, MimeTypeAvailable, mimeType);
+    }
+}
+
+void UrlDownloadService::onReadyRead(quint64 id)
+{
+    if (!takeAvailableData(id))
+        return;
+    Download *download = find(id);
+    if (download->dataBegun)
+        notify(id, DownloadingData);
+}
+
+bool UrlDownloadService::takeAvailableData(quint64 id)
+{
+    Download *download = find(id);
+    if (!download)
+        return false;
+    QNetworkReply *reply = download->reply;
+    const int status = httpStatus(reply);
+    if (isRedirectStatus(status) || status >= 400) {
+        // Not content: read and forget, within the same limit.
+        download->discarded += reply->readAll().size();
+        if (download->discarded > m_maxBodySize) {
+            fail(id, failureText(reply));
+            return false;
+        }
+        return true;
+    }
+    const qint64 available = reply->bytesAvailable();
+    if (available <= 0)
+        return true;
+    if (available > m_maxBodySize - download->body.size()) {
+        fail(id, tooLargeText());
+        return false;
+    }
+    download->body += reply->read(available);
+    if (!download->dataBegun) {
+        download->dataBegun = true;
+        return notify(id, BeginData);
+    }
+    return true;
+}
+
+void UrlDownloadService::followRedirect(quint64 id, const QUrl &target)
+{
+    Download *download = find(id);
+    const QUrl next = download->url.resolved(target);
+    if (!isWebScheme(next) || next.host().isEmpty()) {
+        fail(id, u"Redirected to an address that is not downloaded: "_s + next.toString());
+        return;
+    }
+    if (++download->redirects > maxRedirects) {
+        fail(id, u"Too many redirects"_s);
+        return;
+    }
+    QNetworkReply *finished = download->reply;
+    download->reply = nullptr;
+    dropReply(finished, this);
+    download->url = next;
+    download->body.clear();
+    download->discarded = 0;
+    download->bytesExpected = -1;
+    if (notify(id, Redirecting, next.toString()))
+        sendRequest(id);
+}
+
+void UrlDownloadService::onFinished(quint64 id)
+{
+    Download *download = find(id);
+    if (!download)
+        return;
+    QNetworkReply *reply = download->reply;
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (isRedirectStatus(httpStatus(reply)) && !target.isEmpty()) {
+        followRedirect(id, target);
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError || httpStatus(reply) < 200 ||
+        httpStatus(reply) >= 300) {
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            fail(id, u"No data received for %1 ms"_s.arg(m_transferTimeout.count()));
+        else
+            fail(id, failureText(reply));
+        return;
+    }
+    if (!takeAvailableData(id))
+        return;
+    if (find(id)->dataBegun && !notify(id, EndData))
+        return;
+
+    const auto it = m_downloads.find(id);
+    const QString name = it->second.name;
+    const QByteArray content = it->second.body;
+    m_downloads.erase(it);
+    dropReply(reply, this);
+    emit completed(name, content.size(), content);
+}
+
+bool UrlDownloadService::notify(quint64 id, StatusKind kind, const QString &statusText)
+{
+    const Download *download = find(id);
+    if (!download)
+        return false;
+    const QPointer<UrlDownloadService> alive(this);
+    emit progress(download->name, kind, statusText, download->body.size(), download->bytesExpected);
+    return alive && find(id);
+}
+
+void UrlDownloadService::fail(quint64 id, const QString &errorValue)
+{
+    const auto it = m_downloads.find(id);
+    if (it == m_downloads.end())
+        return;
+    const Download download = it->second;
+    m_downloads.erase(it);
+    // Removed first, so that a handler may start a new download under the same name.
+    dropReply(download.reply, this);
+    emit progress(download.name, Error, errorValue, download.body.size(), download.bytesExpected);
+}
+
+QString UrlDownloadService::tooLargeText() const
+{
+    if (m_maxBodySize % (1024 * 1024) == 0)
+        return u"Download larger than %1 MiB"_s.arg(m_maxBodySize / (1024 * 1024));
+    return u"Download larger than %1 bytes"_s.arg(m_maxBodySize);
+}
+
+void UrlDownloadService::dropReply(QNetworkReply *reply, QObject *receiver)
+{
+    if (!reply)
+        return;
+    // abort() emits finished() inside the call: disconnect first so it reaches nobody.
+    QObject::disconnect(reply, nullptr, receiver, nullptr);
+    reply->abort();
+    reply->deleteLater();
+}
+
+} // namespace brindle

@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <map>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace brindle {
+
+// Fetches http and https addresses asynchronously, each under a name chosen by the caller, and
+// reports the transfer through notifications delivered on the thread of this object. Every
+// request goes to the server: there is no disk cache and every request asks for the newest
+// copy (Cache-Control: no-cache), so proxies must not answer from theirs either. Proxies come
+// from the environment. The body is collected in memory; nothing is written to disk here.
+//
+// Order within one download: Connecting (and Redirecting then Connecting again for each
+// followed redirect) before any data; MimeTypeAvailable and BeginData before the first
+// DownloadingData; EndData last; then either completed() or, on failure, one Error
+// notification whose status text is the error value. A failed download gets no completed().
+// After cancel() nothing more is delivered for that download.
+class UrlDownloadService : public QObject
+{
+    Q_OBJECT
+public:
+    // The numbers are those of the status codes the download control knows.
+    enum StatusKind
+    {
+        Error = 0,
+        Connecting = 2,
+        Redirecting = 3,
+        BeginData = 4,
+        DownloadingData = 5,
+        EndData = 6,
+        MimeTypeAvailable = 13,
+        // Never delivered: there is no cache file.
+        CacheFileAvailable = 14
+    };
+    Q_ENUM(StatusKind)
+
+    // Why start() refused a download.
+    enum StartError
+    {
+        NoStartError = 0,
+        InvalidUrl = 1,
+        UnsupportedScheme = 2,
+        NameInUse = 3
+    };
+
+    struct StartResult
+    {
+        StartError error = NoStartError;
+        QString description;
+        bool started() const { return error == NoStartError; }
+    };
+
+    static constexpr qint64 DefaultMaxBodySize = qint64(64) * 1024 * 1024;
+    static constexpr std::chrono::milliseconds DefaultTransferTimeout{60000};
+
+    explicit UrlDownloadService(QObject *parent = nullptr);
+    ~UrlDownloadService() override;
+
+    // Returns at once; the first notification arrives from the event loop, never inside the
+    // call. Refuses an address that is not an absolute http or https URL with a host, and a
+    // name already in use by a running download.
+    StartResult start(const QString &url, const QString &name);
+    // Stops the download of that name silently; false when none runs under it.
+    bool cancel(const QString &name);
+    bool isRunning(const QString &name) const;
+
+    // A body larger than this ends the download with an error.
+    qint64 maxBodySize() const { return m_maxBodySize; }
+    void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
+    // A transfer that receives nothing for this long fails. Applies to downloads started later.
+    std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+
+signals:
+    // bytesExpected is the announced length, or -1 while none is known. For an Error the
+    // status text is the error value, e.g. "404 Not Found" or "Connection refused".
+    void progress(const QString &name, brindle::UrlDownloadService::StatusKind kind,
+                  const QString &statusText, qint64 bytesRead, qint64 bytesExpected);
+    void completed(const QString &name, qint64 bytesRead, const QByteArray &content);
+
+private:
+    struct Download
+    {
+        QString name;
+        QUrl url;
+        QNetworkReply *reply = nullptr;
+        QByteArray body;
+        // Bytes of a redirect's or an error's page, read and dropped.
+        qint64 discarded = 0;
+        qint64 bytesExpected = -1;
+        int redirects = 0;
+        bool dataBegun = false;
+        bool mimeTypeReported = false;
+    };
+
+    Download *find(quint64 id);
+    void sendRequest(quint64 id);
+    void onMetaDataChanged(quint64 id);
+    void onReadyRead(quint64 id);
+    // The reply ended with a redirect: announce it and request the target.
+    void followRedirect(quint64 id, const QUrl &target);
+    void onFinished(quint64 id);
+    // Moves what the reply holds into the body; false when that ended the download.
+    bool takeAvailableData(quint64 id);
+    // Emits a notification; false when the download (or this service) is gone afterwards.
+    bool notify(quint64 id, StatusKind kind, const QString &statusText = QString());
+    // Ends the download with an Error notification carrying the error value.
+    void fail(quint64 id, const QString &errorValue);
+    QString tooLargeText() const;
+    static void dropReply(QNetworkReply *reply, QObject *receiver);
+
+    QNetworkAccessManager *m_manager;
+    std::map<quint64, Download> m_downloads;
+    quint64 m_lastId = 0;
+    qint64 m_maxBodySize = DefaultMaxBodySize;
+    std::chrono::milliseconds m_transferTimeout = DefaultTransferTimeout;
+};
+
+} // namespace brindle
