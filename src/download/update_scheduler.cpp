@@ -1,0 +1,306 @@
+#include "download/update_scheduler.h"
+
+#include "core/activity_log.h"
+#include "core/file_helpers.h"
+#include "core/number_helpers.h"
+#include "core/options.h"
+#include "core/text_helpers.h"
+#include "download/download_control.h"
+#include "download/extras_handler.h"
+#include "feed/feed_merge.h"
+#include "feed/news_tree_controller.h"
+
+#include <QFileInfo>
+
+namespace brindle {
+namespace {
+
+const QString kErrorCount = QStringLiteral("Error Count");
+
+QString failureKind(qint32 code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("Download Unavailable");
+    case 2:
+        return QStringLiteral("Redirected");
+    case 3:
+        return QStringLiteral("Zero Bytes Returned");
+    case 4:
+        return QStringLiteral("File Save Error");
+    case 99:
+        return QStringLiteral("Unknown");
+    default:
+        return QString();
+    }
+}
+
+// 5, 10, ..., 100 failures in a row, and every one after the hundredth.
+bool failureWorthAnAlert(qint32 count)
+{
+    return count > 100 || (count > 0 && count % 5 == 0);
+}
+
+} // namespace
+
+UpdateScheduler::UpdateScheduler(NewsTreeController &news, ActivityLog &log, bkDLControl &control,
+                                 DesktopHooks hooks, ExtrasHandler *extras, int queueTickMs,
+                                 QObject *parent)
+    : QObject(parent), m_news(news), m_log(log), m_control(control), m_hooks(hooks),
+      m_extras(extras), m_clock([] { return QDateTime::currentDateTime(); }),
+      m_locale(QLocale::system())
+{
+    m_minuteTimer.setInterval(news.context().downloadTickMs);
+    connect(&m_minuteTimer, &QTimer::timeout, this, &UpdateScheduler::UPDATE_Timer);
+    m_queueTimer.setInterval(queueTickMs);
+    connect(&m_queueTimer, &QTimer::timeout, this, &UpdateScheduler::Check_Download_Queue);
+    connect(&control, &bkDLControl::DLComplete, this, &UpdateScheduler::onComplete);
+    connect(&control, &bkDLControl::DLError, this, &UpdateScheduler::onError);
+    connect(&control, &bkDLControl::DLProgress, this, &UpdateScheduler::onProgress);
+    connect(&control, &bkDLControl::DLCanceled, this, &UpdateScheduler::onCanceled);
+}
+
+void UpdateScheduler::setClock(Clock clock, QLocale locale)
+{
+    m_clock = std::move(clock);
+    m_locale = std::move(locale);
+}
+
+void UpdateScheduler::start()
+{
+    m_minuteTimer.start();
+}
+
+QString UpdateScheduler::displayTitle(const QString &siteId) const
+{
+    if (const NewsNode *node = m_news.tree().subscription(siteId))
+        return node->tag();
+    return m_news.subscriptions().Site_Title(siteId);
+}
+
+QString UpdateScheduler::weekdayName() const
+{
+    return m_locale.toString(m_clock().date(), u"dddd");
+}
+
+void UpdateScheduler::QueueSubscriptionUpdate(const QString &siteId)
+{
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    const QString folder = m_news.context().customFolder + siteId;
+    m_queue.append({subscriptions.siteValue(siteId, QStringLiteral("RSS URL")).toText(), siteId,
+                    folder, displayTitle(siteId), DownloadAction::rss()});
+}
+
+void UpdateScheduler::QueueCustomContent(const QString &siteId)
+{
+    const AppContext &context = m_news.context();
+    m_queue.append({context.customContentBase + siteId + QStringLiteral(".rar.cc"), siteId,
+                    context.customFolder, displayTitle(siteId), DownloadAction::custom()});
+}
+
+void UpdateScheduler::UpdateAllSubscriptions()
+{
+    for (const QString &siteId : m_news.subscriptions().siteIds())
+        QueueSubscriptionUpdate(siteId);
+    switchQueueTimerOn();
+}
+
+void UpdateScheduler::ResetAllCountdowns()
+{
+    StoreBatch batch(m_news.subscriptions().store(), m_news.context().hive);
+    for (const QString &siteId : m_news.subscriptions().siteIds())
+        m_news.subscriptions().ResetCountdown(siteId, true);
+}
+
+void UpdateScheduler::switchQueueTimerOn()
+{
+    m_queueTimerOn = true;
+    // While a download runs the tick would find the control busy anyway; it resumes when the
+    // download ends.
+    if (!m_waitingForDownload && !m_queueTimer.isActive())
+        m_queueTimer.start();
+}
+
+void UpdateScheduler::UPDATE_Timer()
+{
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    const QString countdown = QStringLiteral("Minutes To Update");
+    StoreBatch batch(subscriptions.store(), m_news.context().hive);
+    for (const QString &siteId : subscriptions.siteIds()) {
+        if (!subscriptionCheckInterval(subscriptions.store(), m_news.context(), siteId).active)
+            continue;
+        const qint32 left = subscriptions.siteValue(siteId, countdown).toNumber() - 1;
+        if (left > 0) {
+            subscriptions.setSiteNumber(siteId, countdown, left);
+            continue;
+        }
+        QueueSubscriptionUpdate(siteId);
+        switchQueueTimerOn();
+        subscriptions.ResetCountdown(siteId, false);
+        if (m_extras)
+            m_extras->QUEUE_Version_Check();
+    }
+}
+
+void UpdateScheduler::dailyCustomContentCheck(const DownloadEntry &entry)
+{
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    const ThreeState daily = readSubscriptionSwitch(subscriptions.store(), m_news.context(),
+                                                    entry.siteId, SubscriptionSwitch::DailyCcCheck);
+    if (daily.effective <= 0)
+        return;
+    if (FileExists(m_news.context().customFolder + entry.siteId + QStringLiteral("/custom.ini")))
+        return;
+    const QString lastChecked = QStringLiteral("Custom Content Last Checked");
+    const QString today = weekdayName();
+    if (subscriptions.siteValue(entry.siteId, lastChecked).toText() == today)
+        return;
+    subscriptions.setSiteText(entry.siteId, lastChecked, today);
+    m_log.add(QStringLiteral("Custom content not found for ") + entry.siteName +
+                  QStringLiteral(". Adding 'Custom Content' request to download queue"),
+              LogInformation);
+    QueueCustomContent(entry.siteId);
+}
+
+void UpdateScheduler::Check_Download_Queue()
+{
+    if (m_control.DownloadActive())
+        return;
+    if (m_queue.isEmpty()) {
+        m_queueTimer.stop();
+        m_queueTimerOn = false;
+        emit queueDrained();
+        return;
+    }
+    const DownloadEntry entry = m_queue.first();
+    if (entry.action == DownloadAction::rss()) {
+        m_log.add(QStringLiteral("Downloading ") + entry.siteName, LogDownloadStarted);
+        dailyCustomContentCheck(entry);
+    } else if (entry.action == DownloadAction::custom()) {
+        m_log.add(QStringLiteral("Downloading Custom Content for ") + entry.siteName,
+                  LogDownloadStarted);
+    } else if (entry.action == DownloadAction::versionCheck()) {
+        m_log.add(QStringLiteral("Checking for update..."), LogInformation);
+    } else {
+        m_queue.removeFirst();
+        return;
+    }
+    m_control.setTag(entry.siteId);
+    m_control.setFileURL(entry.downloadUrl);
+    m_control.setSaveFilePath(entry.savePath);
+    m_control.setAction(entry.action);
+    m_control.setFailOnRedirect(false);
+    // Removed before starting: a start that fails at once reports through the control's
+    // events, and the entry must be gone by then.
+    m_queue.removeFirst();
+    if (m_control.BeginDownload()) {
+        m_waitingForDownload = true;
+        m_queueTimer.stop();
+    }
+}
+
+void UpdateScheduler::afterDownload()
+{
+    if (!m_waitingForDownload)
+        return;
+    m_waitingForDownload = false;
+    if (m_queueTimerOn)
+        m_queueTimer.start();
+}
+
+void UpdateScheduler::onComplete(qint32 bytes)
+{
+    emit downloadProgress(1, 0);
+    if (bytes > 0) {
+        const QString action = m_control.Action();
+        if (action == DownloadAction::versionCheck()) {
+            if (m_extras)
+                m_extras->CHECK_Version_File(m_control.SaveFileName());
+            else
+                DeleteFiles(m_control.SaveFileName());
+        } else if (action == DownloadAction::custom()) {
+            completeCustomContent(m_control.Tag());
+        } else if (action == DownloadAction::rss()) {
+            completeFeed(m_control.Tag());
+        }
+    }
+    afterDownload();
+}
+
+void UpdateScheduler::completeCustomContent(const QString &siteId)
+{
+    const QString package = m_control.SaveFileName();
+    m_log.add(QStringLiteral("Successfully downloaded Custom Content for ") + displayTitle(siteId) +
+                  QStringLiteral(" (") + SizeText(FileLength(package)) + u')',
+              LogDownloadFinished);
+    if (m_extras)
+        m_extras->UNPACK_Archive(package, m_news.context().customFolder, QString());
+    DeleteFiles(package);
+}
+
+void UpdateScheduler::completeFeed(const QString &siteId)
+{
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    subscriptions.setSiteNumber(siteId, kErrorCount, 0);
+    const QString saved = m_control.SaveFileName();
+    const QString feedFile = m_news.context().customFolder + siteId + QStringLiteral("/news.xml");
+    const qint32 length = WriteTextFile(feedFile, ReadTextFile(saved));
+    // An address ending in news.xml saves straight into the feed file: keep it.
+    if (QFileInfo(saved).absoluteFilePath() != QFileInfo(feedFile).absoluteFilePath())
+        DeleteFiles(saved);
+    m_log.add(displayTitle(siteId) + QStringLiteral(" complete (") + SizeText(length) + u')',
+              LogDownloadFinished);
+    MERGE_News_File(m_news, feedFile, siteId, true);
+}
+
+void UpdateScheduler::onError(qint32 code, const QString &)
+{
+    emit downloadProgress(1, 0);
+    const QString action = m_control.Action();
+    const QString siteId = m_control.Tag();
+    if (action == DownloadAction::versionCheck()) {
+        m_log.add(QStringLiteral("Unable to download version check information"), LogError);
+    } else if (action == DownloadAction::custom()) {
+        m_log.add(QStringLiteral("Custom content for ") + displayTitle(siteId) +
+                      QStringLiteral(" not available."),
+                  LogQuery);
+    } else if (action == DownloadAction::rss()) {
+        failFeed(siteId, failureKind(code));
+    }
+}
+
+void UpdateScheduler::failFeed(const QString &siteId, const QString &kind)
+{
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    const qint32 count = subscriptions.siteValue(siteId, kErrorCount).toNumber() + 1;
+    subscriptions.setSiteNumber(siteId, kErrorCount, count);
+    const QString title = displayTitle(siteId);
+    m_log.add(title + QStringLiteral(" download failed: ") + kind +
+                  QStringLiteral(". (Error count: %1)").arg(count),
+              LogError);
+    const bool alertsOff = subscriptions.store()
+                               .GetValue(m_news.context().hive, m_news.context().rootKey,
+                                         QStringLiteral("Disable Error Alert"))
+                               .toBool();
+    if (alertsOff || !failureWorthAnAlert(count) || !m_hooks.alerts)
+        return;
+    m_hooks.alerts->Raise_Alert(QStringLiteral("Error encountered..."),
+                                title + QStringLiteral("\r\nhas failed to download\r\n%1 times in "
+                                                       "succession.\r\nPlease check the feed!")
+                                            .arg(count),
+                                0, false);
+}
+
+void UpdateScheduler::onProgress(float, qint32 bytesRead, qint32 totalBytes)
+{
+    const qint32 maximum = Clamp(totalBytes, 1, -1);
+    emit downloadProgress(maximum, qMin(Clamp(bytesRead, 1, totalBytes), maximum));
+}
+
+void UpdateScheduler::onCanceled()
+{
+    emit downloadProgress(1, 0);
+    afterDownload();
+}
+
+} // namespace brindle

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/desktop_hooks.h"
+#include "download/download_queue.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace brindle {
+
+class ActivityLog;
+class ExtrasHandler;
+class NewsTreeController;
+class bkDLControl;
+
+// The main loop: a minute tick counts every subscription's interval down and queues those that
+// are due; a queue tick hands the queued downloads one at a time to the download control, whose
+// completions reach the merge, the package unpacker or the version check.
+class UpdateScheduler : public QObject
+{
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+
+    // queueTickMs: how often the queue is looked at while it holds entries (the window uses a
+    // second; a run nobody watches uses 0, as soon as the download control is idle).
+    UpdateScheduler(NewsTreeController &news, ActivityLog &log, bkDLControl &control,
+                    DesktopHooks hooks, ExtrasHandler *extras, int queueTickMs = 1000,
+                    QObject *parent = nullptr);
+
+    DownloadQueue &queue() { return m_queue; }
+    bool isQueueTimerOn() const { return m_queueTimerOn; }
+    // For tests: the clock and locale that name today's weekday.
+    void setClock(Clock clock, QLocale locale);
+
+    void QueueSubscriptionUpdate(const QString &siteId);
+    void QueueCustomContent(const QString &siteId);
+    void UpdateAllSubscriptions();
+    void ResetAllCountdowns();
+    // Switches the queue tick on, as everything that queues does.
+    void switchQueueTimerOn();
+    // The minute tick on from now on.
+    void start();
+
+    void UPDATE_Timer();
+    void Check_Download_Queue();
+
+signals:
+    // The download progress bar: its maximum and value.
+    void downloadProgress(int maximum, int value);
+    // Check_Download_Queue found the queue empty and switched its tick off.
+    void queueDrained();
+
+private:
+    void onComplete(qint32 bytes);
+    void onError(qint32 code, const QString &text);
+    void onProgress(float percent, qint32 bytesRead, qint32 totalBytes);
+    void onCanceled();
+    void afterDownload();
+    void completeFeed(const QString &siteId);
+    void completeCustomContent(const QString &siteId);
+    void failFeed(const QString &siteId, const QString &kind);
+    QString displayTitle(const QString &siteId) const;
+    QString weekdayName() const;
+    void dailyCustomContentCheck(const DownloadEntry &entry);
+
+    NewsTreeController &m_news;
+    ActivityLog &m_log;
+    bkDLControl &m_control;
+    DesktopHooks m_hooks;
+    ExtrasHandler *m_extras;
+    DownloadQueue m_queue;
+    QTimer m_minuteTimer;
+    QTimer m_queueTimer;
+    bool m_queueTimerOn = false;
+    bool m_waitingForDownload = false;
+    Clock m_clock;
+    QLocale m_locale;
+};
+
+} // namespace brindle

@@ -1,0 +1,237 @@
+#include "core/activity_log.h"
+#include "download/download_control.h"
+#include "download/extras_handler.h"
+#include "download/update_scheduler.h"
+#include "feed/feed_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+using namespace brindle::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingExtras : public ExtrasHandler
+{
+public:
+    void QUEUE_Version_Check() override { ++versionChecks; }
+    void CHECK_Version_File(const QString &file) override { versionFiles << file; }
+    void UNPACK_Archive(const QString &package, const QString &, const QString &) override
+    {
+        packages << package;
+    }
+    int versionChecks = 0;
+    QStringList versionFiles;
+    QStringList packages;
+};
+
+class UpdateSchedulerTest : public ::testing::Test
+{
+protected:
+    UpdateSchedulerTest()
+    {
+        world.addSubscription(site, u"Daily"_s);
+        world.controller.buildTree();
+        // Monday 7 December 2026.
+        scheduler.setClock([this] { return now; }, QLocale(QLocale::English));
+    }
+
+    QStringList logTexts() const
+    {
+        QStringList texts;
+        for (const LogLine &line : log.lines())
+            texts << line.text.section(u" - "_s, 2); // without the date and time
+        return texts;
+    }
+    qint32 number(const QString &name)
+    {
+        return world.subscriptions().siteValue(site, name).toNumber();
+    }
+    // A finished download of the control, as the control reports it.
+    void fail(qint32 code)
+    {
+        control.setTag(site);
+        control.setAction(DownloadAction::rss());
+        emit control.DLError(code, u"whatever the control said"_s);
+        emit control.DLComplete(0);
+    }
+
+    FeedWorld world;
+    const QString site = u"S1X"_s;
+    ActivityLog log;
+    bkDLControl control;
+    RecordingExtras extras;
+    QDateTime now{QDate(2026, 12, 7), QTime(9, 0)};
+    UpdateScheduler scheduler{world.controller, log, control,
+                              DesktopHooks{&world.desktop, nullptr, nullptr, nullptr, nullptr},
+                              &extras};
+};
+
+} // namespace
+
+TEST_F(UpdateSchedulerTest, TheMinuteTickCountsDownAndQueues)
+{
+    const struct
+    {
+        const char *name;
+        qint32 enabled;
+        qint32 own;
+        qint32 defaultMinutes;
+        QList<bool> queuedOnTicks; // one entry per tick
+    } cases[] = {
+        {"every minute", 1, 1, 0, {true, true, true}},
+        {"every third minute", 1, 3, 0, {false, false, true, false, false, true}},
+        {"default interval 0: never", 2, 1, 0, {false, false, false}},
+        {"default interval 2", 2, 9, 2, {false, true, false, true}},
+        {"off", 0, 1, 1, {false, false}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        world.subscriptions().setSiteNumber(site, u"Check Interval Enabled"_s, c.enabled);
+        world.subscriptions().setSiteNumber(site, u"Check Interval Minutes"_s, c.own);
+        world.setOption(u"Default Check Interval Minutes"_s, c.defaultMinutes);
+        world.subscriptions().ResetCountdown(site, false);
+        for (const bool queued : c.queuedOnTicks) {
+            const qsizetype before = scheduler.queue().size();
+            scheduler.UPDATE_Timer();
+            EXPECT_EQ(scheduler.queue().size() - before, queued ? 1 : 0);
+        }
+        while (!scheduler.queue().isEmpty())
+            scheduler.queue().removeFirst();
+    }
+}
+
+TEST_F(UpdateSchedulerTest, ADueSubscriptionIsQueuedWithItsValues)
+{
+    world.subscriptions().setSiteNumber(site, u"Check Interval Enabled"_s, 1);
+    world.subscriptions().setSiteNumber(site, u"Check Interval Minutes"_s, 30);
+    world.subscriptions().setSiteNumber(site, u"Minutes To Update"_s, 0);
+    scheduler.UPDATE_Timer();
+    ASSERT_EQ(scheduler.queue().size(), 1);
+    const DownloadEntry &entry = scheduler.queue().first();
+    EXPECT_EQ(entry.downloadUrl, u"http://example.org/S1X"_s);
+    EXPECT_EQ(entry.siteId, site);
+    EXPECT_EQ(entry.savePath, world.context.customFolder + site);
+    EXPECT_EQ(entry.siteName, u"Daily"_s);
+    EXPECT_EQ(entry.action, u"RSS"_s);
+    EXPECT_EQ(number(u"Minutes To Update"_s), 30);
+    EXPECT_TRUE(scheduler.isQueueTimerOn());
+    EXPECT_EQ(extras.versionChecks, 1);
+
+    // "Update ALL" queues it again, whatever its countdown: two entries, two downloads.
+    scheduler.UpdateAllSubscriptions();
+    EXPECT_EQ(scheduler.queue().size(), 2);
+    EXPECT_EQ(number(u"Minutes To Update"_s), 30);
+}
+
+TEST_F(UpdateSchedulerTest, ShorteningCountdownsForNewDefaults)
+{
+    world.subscriptions().setSiteNumber(site, u"Check Interval Enabled"_s, 2);
+    world.setOption(u"Default Check Interval Minutes"_s, 60);
+    world.subscriptions().setSiteNumber(site, u"Minutes To Update"_s, 45);
+    world.setOption(u"Default Check Interval Minutes"_s, 10);
+    scheduler.ResetAllCountdowns();
+    EXPECT_EQ(number(u"Minutes To Update"_s), 10);
+    world.setOption(u"Default Check Interval Minutes"_s, 120);
+    scheduler.ResetAllCountdowns();
+    EXPECT_EQ(number(u"Minutes To Update"_s), 10);
+}
+
+TEST_F(UpdateSchedulerTest, FailuresAreCountedAndAlertedAtFivesAndAfterAHundred)
+{
+    std::vector<int> alertedAt;
+    for (int failure = 1; failure <= 104; ++failure) {
+        const std::size_t before = world.desktop.alerts.size();
+        fail(failure % 2 ? 3 : 99);
+        if (world.desktop.alerts.size() > before)
+            alertedAt.push_back(failure);
+    }
+    std::vector<int> expected;
+    for (int n = 5; n <= 100; n += 5)
+        expected.push_back(n);
+    for (int n = 101; n <= 104; ++n)
+        expected.push_back(n);
+    EXPECT_EQ(alertedAt, expected);
+    EXPECT_EQ(number(u"Error Count"_s), 104);
+    EXPECT_EQ(logTexts().last(), u"Daily download failed: Unknown. (Error count: 104)"_s);
+    const RecordedAlert &first = world.desktop.alerts.front();
+    EXPECT_EQ(first.title, u"Error encountered..."_s);
+    EXPECT_EQ(first.message,
+              u"Daily\r\nhas failed to download\r\n5 times in succession.\r\nPlease check the "
+              u"feed!"_s);
+    EXPECT_EQ(first.seconds, 0);
+
+    world.setOption(u"Disable Error Alert"_s, 1);
+    const std::size_t before = world.desktop.alerts.size();
+    fail(1);
+    EXPECT_EQ(world.desktop.alerts.size(), before);
+    EXPECT_EQ(logTexts().last(),
+              u"Daily download failed: Download Unavailable. (Error count: 105)"_s);
+}
+
+TEST_F(UpdateSchedulerTest, OtherFailuresAreLoggedByKind)
+{
+    control.setTag(site);
+    control.setAction(DownloadAction::custom());
+    emit control.DLError(3, QString());
+    control.setTag(QString());
+    control.setAction(DownloadAction::versionCheck());
+    emit control.DLError(99, QString());
+    EXPECT_EQ(logTexts(), QStringList({u"Custom content for Daily not available."_s,
+                                       u"Unable to download version check information"_s}));
+    EXPECT_EQ(log.lines()[0].iconKey, u"log_query"_s);
+    EXPECT_EQ(log.lines()[1].iconKey, u"log_error"_s);
+    EXPECT_EQ(number(u"Error Count"_s), 0);
+}
+
+TEST_F(UpdateSchedulerTest, TheDailyCustomContentCheckRunsOncePerWeekday)
+{
+    world.setOption(u"Default Daily CC Check"_s, 1);
+    const auto tick = [this] {
+        scheduler.queue().append(
+            {QString(), site, world.context.customFolder + site, u"Daily"_s, u"RSS"_s});
+        scheduler.Check_Download_Queue(); // no address: the control refuses to start
+    };
+    tick();
+    ASSERT_EQ(scheduler.queue().size(), 1);
+    EXPECT_EQ(scheduler.queue().first().action, u"CUSTOM"_s);
+    EXPECT_EQ(scheduler.queue().first().downloadUrl,
+              world.context.customContentBase + u"S1X.rar.cc"_s);
+    EXPECT_EQ(world.subscriptions().siteValue(site, u"Custom Content Last Checked"_s).toText(),
+              u"Monday"_s);
+    EXPECT_TRUE(logTexts().contains(u"Custom content not found for Daily. Adding 'Custom "
+                                    u"Content' request to download queue"_s));
+    scheduler.queue().removeFirst();
+
+    tick(); // the same Monday: not again
+    EXPECT_TRUE(scheduler.queue().isEmpty());
+    now = now.addDays(1);
+    tick(); // Tuesday: again
+    EXPECT_EQ(scheduler.queue().size(), 1);
+    scheduler.queue().removeFirst();
+
+    // Not when the subscription says no, nor when its custom content is there.
+    now = now.addDays(1);
+    world.subscriptions().setSiteNumber(site, u"Daily CC Check"_s, 0);
+    tick();
+    EXPECT_TRUE(scheduler.queue().isEmpty());
+    world.subscriptions().setSiteNumber(site, u"Daily CC Check"_s, 1);
+    WriteTextFile(world.context.customFolder + site + u"/custom.ini"_s, u"[x]"_s);
+    tick();
+    EXPECT_TRUE(scheduler.queue().isEmpty());
+}
+
+TEST_F(UpdateSchedulerTest, TheQueueTickLogsEachKindAndDropsUnknownOnes)
+{
+    scheduler.queue().append({QString(), site, QString(), u"Daily"_s, u"RSS"_s});
+    scheduler.queue().append({u"x"_s, site, u"/tmp"_s, u"Daily"_s, u"SOMETHING"_s});
+    scheduler.queue().append({QString(), QString(), QString(), QString(), u"VERSION_CHECK"_s});
+    scheduler.switchQueueTimerOn();
+    for (int tick = 0; tick < 4; ++tick)
+        scheduler.Check_Download_Queue();
+    EXPECT_EQ(logTexts(), QStringList({u"Downloading Daily"_s, u"Checking for update..."_s}));
+    EXPECT_EQ(log.lines()[0].iconKey, u"log_dl_start"_s);
+    EXPECT_TRUE(scheduler.queue().isEmpty());
+    EXPECT_FALSE(scheduler.isQueueTimerOn());
+}
