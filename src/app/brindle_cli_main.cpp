@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: brindle-cli [--home DIR] (parse FILE | list)";
+constexpr char kUsage[] = "usage: brindle-cli [--home DIR] (parse FILE | list | update-all)";
 
 int finish(const brindle::cli::CommandResult &result)
 {
@@ -44,6 +44,13 @@ int main(int argc, char **argv)
         return finish(brindle::cli::runParse(arguments));
     if (command == u"list")
         return finish(brindle::cli::runList(brindle::resolveDataHome(home), arguments));
+    if (command == u"update-all") {
+        const auto write = [](const QByteArray &line) {
+            std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+            std::fflush(stdout);
+        };
+        return finish(brindle::cli::runUpdateAll(brindle::resolveDataHome(home), arguments, write));
+    }
     std::fprintf(stderr, "brindle-cli: unknown command %s; %s\n", command.toUtf8().constData(),
                  kUsage);
     return 2;

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The commands of brindle-cli. Each takes the arguments after its name, fills out with what goes
 // to standard output, error with a one-line message for standard error, and returns the exit
 // status: 0 done, 1 refused (where a command defines it), 2 bad arguments, missing files or an
@@ -22,5 +24,12 @@ CommandResult runParse(const QStringList &arguments);
 
 // list: the news tree built from the store of the data home, as a JSON array.
 CommandResult runList(const QString &dataHome, const QStringList &arguments);
+
+// update-all: queues every subscription and works the queue off through the real download
+// control, merge and store. Every activity line and every alert ("ALERT title: message", line
+// breaks shown as " / ") goes to write as it happens, one line at a time. Needs an application
+// object; returns when the queue is empty and no download is in flight.
+CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments,
+                           const std::function<void(const QByteArray &line)> &write);
 
 } // namespace brindle::cli

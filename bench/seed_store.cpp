@@ -1,0 +1,40 @@
+// Fills a data home with subscriptions to numbered feed addresses, for timing update-all:
+//   brindle_seed_store HOME COUNT BASE_URL   (subscribes to BASE_URL/feed<i>.xml, i = 1..COUNT)
+#include "core/app_context.h"
+#include "core/data_home.h"
+#include "core/settings_store.h"
+#include "core/subscription_store.h"
+#include "feed/crc32.h"
+#include "platform/user_name.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    using namespace brindle;
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 4) {
+        std::fprintf(stderr, "usage: brindle_seed_store HOME COUNT BASE_URL\n");
+        return 2;
+    }
+    const QString home = resolveDataHome(arguments.at(1));
+    QDir().mkpath(home);
+    SettingsStore store(localMachineHiveFile(home),
+                        currentUserHiveFile(home, platform::userName()));
+    const AppContext context = fillAppContext(store, home);
+    SubscriptionStore subscriptions(store, context);
+    StoreBatch batch(store, context.hive);
+    for (int i = 1; i <= arguments.at(2).toInt(); ++i) {
+        NewSubscription subscription;
+        subscription.address = arguments.at(3) + QStringLiteral("/feed%1.xml").arg(i);
+        subscription.siteId = StringCRC32(subscription.address.toLower());
+        subscription.groupId = context.defaultGroupId;
+        subscription.channel[ChannelDetails::Title] = QStringLiteral("Feed %1").arg(i);
+        subscriptions.createSubscription(subscription);
+    }
+    return 0;
+}

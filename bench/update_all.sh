@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Times `brindle-cli update-all` over loopback feeds: COUNT feeds of 50 items, first load, then
+# again with five new items on top of every feed. Prints wall time, CPU time and peak memory.
+#   bench/update_all.sh BUILD_DIR [COUNT]
+set -euo pipefail
+build=${1:?build folder}
+count=${2:-200}
+work=$(mktemp -d)
+trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
+
+make_corpus() { # $1 = number of new items on top
+    python3 - "$work/feeds" "$count" "$1" <<'PY'
+import os, sys
+folder, count, fresh = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+os.makedirs(folder, exist_ok=True)
+for f in range(1, count + 1):
+    # Fifty items, newest first; the fresh ones push the oldest out.
+    items = []
+    for n in range(50 + fresh, fresh, -1):
+        items.append(f"<item><title>Feed {f} story {n}</title>"
+                     f"<link>http://example.org/{f}/{n}</link><guid>{f}-{n}</guid>"
+                     f"<description>&lt;p&gt;Story {n} of feed {f}, a paragraph of text that "
+                     f"stands for a real summary.&lt;/p&gt;</description>"
+                     f"<pubDate>Fri, 11 Dec 2026 16:14:08 GMT</pubDate></item>")
+    with open(os.path.join(folder, f"feed{f}.xml"), "w", encoding="utf-8") as out:
+        out.write('<?xml version="1.0" encoding="utf-8"?><rss version="2.0"><channel>'
+                  f"<title>Feed {f}</title><link>http://example.org/{f}</link>"
+                  + "".join(items) + "</channel></rss>\n")
+PY
+}
+
+make_corpus 0
+port=$((20000 + RANDOM % 20000))
+(cd "$work/feeds" && exec python3 -m http.server "$port" --bind 127.0.0.1 >/dev/null 2>&1) &
+server=$!
+for _ in $(seq 50); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
+    sleep 0.1
+done
+"$build/bench/brindle_seed_store" "$work/home" "$count" "http://127.0.0.1:$port"
+
+run() {
+    /usr/bin/time -f "$1: %e s wall, %U s user + %S s system CPU, %M KiB peak" \
+        "$build/src/brindle-cli" --home "$work/home" update-all >"$work/$1.log"
+    echo "   $(grep -c ' complete (' "$work/$1.log") feeds completed, $(grep -c 'download failed' "$work/$1.log") failed"
+}
+run first-load
+make_corpus 5
+run five-new-items

@@ -1,0 +1,96 @@
+#include "cli/cli_commands.h"
+#include "core/activity_log.h"
+#include "core/app_context.h"
+#include "core/data_home.h"
+#include "core/settings_store.h"
+#include "download/download_control.h"
+#include "download/update_scheduler.h"
+#include "feed/news_tree.h"
+#include "feed/news_tree_controller.h"
+#include "platform/user_name.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+
+namespace brindle::cli {
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Writer = std::function<void(const QByteArray &)>;
+
+QString oneLine(QString text)
+{
+    return text.replace(u"\r\n"_s, u" / "_s).replace(u'\n', u" / "_s).replace(u'\r', u" / "_s);
+}
+
+// Alerts and message boxes have nobody to show them to: they become lines of the output.
+class PrintingDesktop : public AlertSink, public MessageBoxSink
+{
+public:
+    explicit PrintingDesktop(const Writer &write) : m_write(write) {}
+
+    void Raise_Alert(const QString &title, const QString &message, int, bool) override
+    {
+        m_write(QStringLiteral("ALERT %1: %2\n").arg(oneLine(title), oneLine(message)).toUtf8());
+    }
+    void critical(const QString &title, const QString &text) override
+    {
+        m_write(QStringLiteral("ERROR %1: %2\n").arg(oneLine(title), oneLine(text)).toUtf8());
+    }
+
+private:
+    const Writer &m_write;
+};
+
+CommandResult failure(const QString &message)
+{
+    CommandResult result;
+    result.status = 2;
+    result.error = message;
+    return result;
+}
+
+} // namespace
+
+CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments,
+                           const Writer &write)
+{
+    if (!arguments.isEmpty())
+        return failure(QStringLiteral("update-all takes no arguments"));
+    if (!QFileInfo(dataHome).isDir())
+        return failure(QStringLiteral("no data home at ") + dataHome);
+    const QString userHive = currentUserHiveFile(dataHome, platform::userName());
+    SettingsStore store(localMachineHiveFile(dataHome), userHive);
+    const AppContext context = fillAppContext(store, dataHome);
+    if (!store.isAvailable(context.hive)) {
+        return failure(
+            QStringLiteral("cannot read the settings store ") +
+            (context.hive == Hive::LocalMachine ? localMachineHiveFile(dataHome) : userHive));
+    }
+
+    PrintingDesktop desktop(write);
+    DesktopHooks hooks;
+    hooks.alerts = &desktop;
+    NewsTree tree;
+    NewsTreeController news(store, context, tree, hooks);
+    news.buildTree();
+
+    ActivityLog log;
+    QObject::connect(&log, &ActivityLog::lineAdded,
+                     [&log, &write] { write(log.lines().last().text.toUtf8() + '\n'); });
+    bkDLControl control(&desktop);
+    // Nobody watches this run: the next download starts as soon as the control is idle.
+    UpdateScheduler scheduler(news, log, control, hooks, nullptr, 0);
+
+    QEventLoop loop;
+    QObject::connect(&scheduler, &UpdateScheduler::queueDrained, &loop, [&control, &loop] {
+        if (!control.DownloadActive())
+            loop.quit();
+    });
+    scheduler.UpdateAllSubscriptions();
+    loop.exec();
+    return {};
+}
+
+} // namespace brindle::cli

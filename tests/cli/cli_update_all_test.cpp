@@ -1,0 +1,138 @@
+#include "cli/cli_commands.h"
+#include "core/app_context.h"
+#include "core/data_home.h"
+#include "core/settings_store.h"
+#include "core/subscription_store.h"
+#include "platform/user_name.h"
+#include "support/http_test_server.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+using namespace Qt::StringLiterals;
+using brindle::test::HttpTestServer;
+
+namespace {
+
+QByteArray feed(const QStringList &titles)
+{
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel>"
+                      "<title>Daily</title><link>http://example.org/</link>";
+    for (const QString &title : titles)
+        text +=
+            "<item><title>" + title.toUtf8() + "</title><guid>" + title.toUtf8() + "</guid></item>";
+    return text + "</channel></rss>";
+}
+
+class CliUpdateAll : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen());
+        SettingsStore store(localMachineHiveFile(home.path()),
+                            currentUserHiveFile(home.path(), platform::userName()));
+        const AppContext context = fillAppContext(store, home.path());
+        SubscriptionStore subscriptions(store, context);
+        const auto subscribe = [&](const QString &id, const QString &title, const QString &path) {
+            NewSubscription subscription;
+            subscription.siteId = id;
+            subscription.address = server.url(path);
+            subscription.groupId = context.defaultGroupId;
+            subscription.channel[ChannelDetails::Title] = title;
+            subscriptions.createSubscription(subscription);
+        };
+        subscribe(u"GOODX"_s, u"Good"_s, u"/good.xml"_s);
+        subscribe(u"GONEX"_s, u"Gone"_s, u"/gone.xml"_s);
+        subscribe(u"MOVEDX"_s, u"Moved"_s, u"/old.xml"_s);
+        server.route(u"/good.xml"_s, HttpTestServer::ok(feed({u"a"_s, u"b"_s})));
+        server.route(u"/gone.xml"_s, HttpTestServer::status(404));
+        server.route(u"/old.xml"_s, HttpTestServer::redirect("/new/feed.xml"));
+        server.route(u"/new/feed.xml"_s, HttpTestServer::ok(feed({u"\u03b1"_s})));
+    }
+
+    QStringList runInProcess()
+    {
+        QByteArray out;
+        const cli::CommandResult result =
+            cli::runUpdateAll(home.path(), {}, [&out](const QByteArray &line) { out += line; });
+        EXPECT_EQ(result.status, 0) << result.error.toStdString();
+        QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+        for (QString &line : lines) {
+            if (!line.startsWith(u"ALERT "_s))
+                line = line.section(u" - "_s, 2); // without the date and time
+        }
+        return lines;
+    }
+
+    qint32 siteNumber(const QString &siteId, const QString &name)
+    {
+        SettingsStore store(localMachineHiveFile(home.path()),
+                            currentUserHiveFile(home.path(), platform::userName()));
+        const AppContext context = fillAppContext(store, home.path());
+        return SubscriptionStore(store, context).siteValue(siteId, name).toNumber();
+    }
+
+    QTemporaryDir home;
+    HttpTestServer server;
+};
+
+} // namespace
+
+TEST_F(CliUpdateAll, WorksTheQueueOffAndPrintsEveryLineAndAlert)
+{
+    const QStringList lines = runInProcess();
+    ASSERT_EQ(lines.size(), 8) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines[0], u"Downloading Good"_s);
+    EXPECT_TRUE(lines[1].startsWith(u"Good complete ("_s)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith(u"ALERT Brindle v"_s));
+    EXPECT_TRUE(lines[2].endsWith(u": Good / has 2 new items."_s)) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], u"Downloading Gone"_s);
+    EXPECT_EQ(lines[4], u"Gone download failed: Unknown. (Error count: 1)"_s);
+    EXPECT_EQ(lines[5], u"Downloading Moved"_s);
+    EXPECT_TRUE(lines[6].startsWith(u"Moved complete ("_s));
+    EXPECT_TRUE(lines[7].endsWith(u": Moved / has 1 new item."_s));
+
+    EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 2);
+    EXPECT_EQ(siteNumber(u"GONEX"_s, u"Error Count"_s), 1);
+    EXPECT_EQ(siteNumber(u"MOVEDX"_s, u"Total Items"_s), 1);
+    // The followed redirect's file was renamed to the target's name, read, and removed; the
+    // feed is kept as news.xml.
+    EXPECT_TRUE(QFile::exists(home.filePath(u"custom/MOVEDX/news.xml"_s)));
+    EXPECT_FALSE(QFile::exists(home.filePath(u"custom/MOVEDX/feed.xml"_s)));
+    EXPECT_FALSE(QFile::exists(home.filePath(u"custom/GOODX/good.xml"_s)));
+}
+
+TEST_F(CliUpdateAll, AFeedNamedNewsXmlKeepsItsFeed)
+{
+    server.route(u"/news.xml"_s, HttpTestServer::ok(feed({u"x"_s})));
+    {
+        SettingsStore store(localMachineHiveFile(home.path()),
+                            currentUserHiveFile(home.path(), platform::userName()));
+        const AppContext context = fillAppContext(store, home.path());
+        SubscriptionStore(store, context)
+            .setSiteText(u"GOODX"_s, u"RSS URL"_s, server.url(u"/news.xml"_s));
+    }
+    runInProcess();
+    EXPECT_TRUE(QFile::exists(home.filePath(u"custom/GOODX/news.xml"_s)));
+    EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 1);
+}
+
+TEST_F(CliUpdateAll, TheProgramRunsWithoutADisplayAndEnds)
+{
+    QProcess program;
+    QSignalSpy finished(&program, &QProcess::finished);
+    program.start(QStringLiteral(BRINDLE_CLI), {u"--home"_s, home.path(), u"update-all"_s});
+    ASSERT_TRUE(finished.wait(60000)); // the test's event loop serves the feeds meanwhile
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(u"Good complete ("_s));
+    EXPECT_TRUE(out.contains(u": Good / has 2 new items."_s));
+    EXPECT_TRUE(out.contains(u"Gone download failed: Unknown. (Error count: 1)"_s));
+    EXPECT_GE(server.hits(u"/good.xml"_s), 1);
+}
