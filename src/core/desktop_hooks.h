@@ -56,6 +56,14 @@ public:
     virtual void critical(const QString &title, const QString &text) = 0;
 };
 
+// The desktop's "Open" action: a web address in the user's browser, a file in its program.
+class ShellOpener
+{
+public:
+    virtual ~ShellOpener() = default;
+    virtual void ShellOpen(const QString &target) = 0;
+};
+
 struct DesktopHooks
 {
     AlertSink *alerts = nullptr;
