@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #ifdef BRINDLE_TESTS_NEED_WIDGETS
+#include "ui/page_scheme.h"
+
 #include <QApplication>
 using TestApplication = QApplication;
 #else
@@ -13,6 +15,10 @@ using TestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef BRINDLE_TESTS_NEED_WIDGETS
+    // The page view's URL scheme must be known to the web engine before the application exists.
+    brindle::registerPageScheme();
+#endif
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

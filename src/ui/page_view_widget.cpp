@@ -1,0 +1,324 @@
+#include "ui/page_view_widget.h"
+
+#include "ui/page_scheme.h"
+
+#include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <utility>
+
+namespace brindle {
+
+namespace {
+
+bool isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme();
+    return scheme == u"http" || scheme == u"https";
+}
+
+bool isPageAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String(pageSchemeName());
+}
+
+bool isAboutBlank(const QUrl &url)
+{
+    return url.scheme() == u"about" && url.path() == u"blank";
+}
+
+} // namespace
+
+// One page of the view, with the settings of its role and the navigation rules that keep it in
+// that role.
+class GuardedPage : public QWebEnginePage
+{
+public:
+    using Role = PageViewWidget::Role;
+
+    GuardedPage(Role role, QWebEngineProfile *profile, PageViewWidget *owner)
+        : QWebEnginePage(profile, owner), m_role(role), m_owner(owner)
+    {
+        QWebEngineSettings *s = settings();
+        s->setAttribute(QWebEngineSettings::JavascriptEnabled, role != Role::Feed);
+        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, role == Role::Web);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+        s->setAttribute(QWebEngineSettings::AllowWindowActivationFromJavaScript, false);
+        s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    }
+
+    Role role() const { return m_role; }
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
+    {
+        if (m_role == Role::Web) {
+            if (acceptsOnWeb(url, type, isMainFrame))
+                return true;
+        } else if (!isMainFrame) {
+            // Frames inside our pages: web content (without script on a feed page, as the
+            // settings are the page's) and files of ours; never file:// or other schemes.
+            if (isWebAddress(url) || isPageAddress(url) || url.scheme() == u"about")
+                return true;
+        } else if (isPageAddress(url)) {
+            if (acceptsPageFile(url, type))
+                return true;
+        } else if (type == NavigationTypeLinkClicked && isWebAddress(url)) {
+            // A link the user clicked leaves our page for the web: that is a page of its own.
+            m_owner->openClickedLink(url);
+            return false;
+        }
+        m_owner->pageRefused(url);
+        return false;
+    }
+
+private:
+    // Our page files: the one the program loads (a typed navigation: pages cannot make those),
+    // reloading and history moves, and links among the files of the same folder. A link to the
+    // other folder is refused, so a local page, whose script runs, never shows a feed page.
+    bool acceptsPageFile(const QUrl &url, NavigationType type) const
+    {
+        switch (type) {
+        case NavigationTypeTyped:
+        case NavigationTypeReload:
+        case NavigationTypeBackForward:
+            return true;
+        case NavigationTypeLinkClicked:
+            return isPageAddress(this->url()) && url.host() == this->url().host();
+        default:
+            return false;
+        }
+    }
+
+    // A web page browses the web as any browser does; what it may not reach is our pages,
+    // local files and other schemes (mail links the user clicks excepted).
+    static bool acceptsOnWeb(const QUrl &url, NavigationType type, bool isMainFrame)
+    {
+        const QString scheme = url.scheme();
+        if (isWebAddress(url) || scheme == u"about")
+            return true;
+        if (!isMainFrame && (scheme == u"data" || scheme == u"blob"))
+            return true;
+        return isMainFrame && scheme == u"mailto" && type == NavigationTypeLinkClicked;
+    }
+
+    Role m_role;
+    PageViewWidget *m_owner;
+};
+
+PageViewWidget::PageViewWidget(const QString &dataHome, QWidget *parent)
+    : QWidget(parent), m_dataHome(dataHome)
+{
+    // A profile of our own, kept in memory only, so that nothing the pages do is stored and the
+    // page scheme is known to every page of the view.
+    m_profile = new QWebEngineProfile(this);
+    m_schemeHandler = new PageSchemeHandler(dataHome, this);
+    m_profile->installUrlSchemeHandler(pageSchemeName(), m_schemeHandler);
+
+    m_view = new QWebEngineView(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+    showPage(pageFor(Role::Web));
+}
+
+PageViewWidget::~PageViewWidget()
+{
+    // The engine wants every page gone before its profile.
+    delete m_view;
+    m_view = nullptr;
+    for (GuardedPage *&page : m_pages) {
+        delete page;
+        page = nullptr;
+    }
+    delete m_profile;
+    m_profile = nullptr;
+}
+
+QWebEnginePage *PageViewWidget::currentPage() const
+{
+    return m_current;
+}
+
+QUrl PageViewWidget::currentUrl() const
+{
+    return m_current ? m_current->url() : QUrl();
+}
+
+void PageViewWidget::stop()
+{
+    if (m_current)
+        m_current->triggerAction(QWebEnginePage::Stop);
+    // The navigation ends here, whether or not the engine reports it: its continuation runs
+    // once, from the event loop, unless another navigation replaced it by then.
+    if (!m_pending.loaded)
+        return;
+    m_pending.page = nullptr;
+    const quint64 serial = m_pending.serial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (m_pending.serial == serial)
+                finishPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void PageViewWidget::navigateToFile(const QString &path, PageTrust trust, Continuation loaded)
+{
+    const QUrl url = pageUrlForFile(m_dataHome, path);
+    if (url.isEmpty()) {
+        refuse(QUrl::fromLocalFile(path), tr("The page file is not inside the data folder."),
+               std::move(loaded));
+        return;
+    }
+    load(pageFor(trust == PageTrust::FeedPage ? Role::Feed : Role::Local), url, std::move(loaded));
+}
+
+void PageViewWidget::navigateToAddress(const QString &address, Continuation loaded)
+{
+    const QUrl url(address);
+    if (!isWebAddress(url) && !isAboutBlank(url)) {
+        refuse(url, tr("Only web addresses can be opened."), std::move(loaded));
+        return;
+    }
+    load(pageFor(Role::Web), url, std::move(loaded));
+}
+
+GuardedPage *PageViewWidget::pageFor(Role role)
+{
+    GuardedPage *&page = m_pages.at(static_cast<std::size_t>(role));
+    if (page)
+        return page;
+    page = new GuardedPage(role, m_profile, this);
+    GuardedPage *const created = page;
+    connect(
+        created, &QWebEnginePage::loadingChanged, this,
+        [this, created](const QWebEngineLoadingInfo &info) { onLoadingChanged(created, info); });
+    connect(created, &QWebEnginePage::loadProgress, this, [this, created](int percent) {
+        if (created == m_current)
+            Q_EMIT loadProgress(percent);
+    });
+    connect(created, &QWebEnginePage::linkHovered, this, [this, created](const QString &url) {
+        if (created == m_current)
+            Q_EMIT statusTextChanged(url);
+    });
+    connect(created, &QWebEnginePage::windowCloseRequested, this, [this, created] {
+        if (created == m_current)
+            Q_EMIT windowCloseRequested();
+    });
+    // No page opens windows of its own: a link meant for a new window opens as a clicked link
+    // would, anything else is refused.
+    connect(created, &QWebEnginePage::newWindowRequested, this,
+            [this, created](QWebEngineNewWindowRequest &request) {
+                const QUrl url = request.requestedUrl();
+                if (!request.isUserInitiated() || !isWebAddress(url)) {
+                    pageRefused(url);
+                } else if (created->role() != Role::Web) {
+                    openClickedLink(url);
+                } else {
+                    load(created, url, {});
+                }
+            });
+    return page;
+}
+
+void PageViewWidget::showPage(GuardedPage *page)
+{
+    if (page == m_current)
+        return;
+    GuardedPage *const previous = m_current;
+    m_current = page;
+    m_view->setPage(page);
+    Q_EMIT statusTextChanged(QString());
+    if (!previous)
+        return;
+    previous->triggerAction(QWebEnginePage::Stop);
+    // A web page left behind would go on running its script and playing its sound unseen.
+    if (previous->role() == Role::Web)
+        previous->load(QUrl(QStringLiteral("about:blank")));
+}
+
+void PageViewWidget::load(GuardedPage *page, const QUrl &url, Continuation loaded)
+{
+    // The navigation this one replaces is dropped first, so that nothing the engine reports
+    // while load() runs can call its continuation.
+    m_pending.page = nullptr;
+    m_pending.loaded = Continuation();
+    ++m_pending.serial;
+    showPage(page);
+    page->load(url);
+    // The engine reports one end for a page's whole loading, however many navigations it went
+    // through: when a load replaces one still in progress, there is no second start, and the one
+    // end carries the last address. So the first end the page reports after load() returned is
+    // this navigation's.
+    m_pending.page = page;
+    m_pending.loaded = std::move(loaded);
+}
+
+void PageViewWidget::refuse(const QUrl &url, const QString &description, Continuation loaded)
+{
+    m_pending.page = nullptr;
+    m_pending.loaded = std::move(loaded);
+    const quint64 serial = ++m_pending.serial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, url, description] {
+            Q_EMIT navigationRefused(url);
+            Q_EMIT navigationError(url, description);
+            if (m_pending.serial == serial)
+                finishPending();
+        },
+        Qt::QueuedConnection);
+}
+
+void PageViewWidget::onLoadingChanged(QWebEnginePage *page, const QWebEngineLoadingInfo &info)
+{
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    if (page == m_current) {
+        Q_EMIT loadFinished(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+            Q_EMIT navigationError(info.url(), info.errorString());
+    }
+    if (page == m_pending.page)
+        finishPending();
+}
+
+void PageViewWidget::finishPending()
+{
+    Continuation loaded = std::exchange(m_pending.loaded, Continuation());
+    m_pending.page = nullptr;
+    if (loaded)
+        loaded();
+}
+
+void PageViewWidget::openClickedLink(const QUrl &url)
+{
+    // Decided from the event loop, not inside the engine's navigation callback.
+    QMetaObject::invokeMethod(
+        this,
+        [this, url] {
+            if (m_openLinksExternally) {
+                Q_EMIT externalLinkRequested(url);
+                return;
+            }
+            load(pageFor(Role::Web), url, {});
+        },
+        Qt::QueuedConnection);
+}
+
+void PageViewWidget::pageRefused(const QUrl &url)
+{
+    Q_EMIT navigationRefused(url);
+}
+
+} // namespace brindle

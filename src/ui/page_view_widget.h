@@ -1,0 +1,114 @@
+#pragma once
+
+#include "pages/page_view.h"
+
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <array>
+
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
+class QWebEngineProfile;
+class QWebEngineView;
+
+namespace brindle {
+
+class GuardedPage;
+class PageSchemeHandler;
+
+// The page view: the embedded browser showing item, subscription and local pages and the web
+// pages the user opens from them.
+//
+// Each kind of content gets a page of its own with fixed settings, and the view shows whichever
+// is current, so no page ever runs with the settings of another:
+// - feed pages (made from feed values): no script, no windows, no file:// access;
+// - local pages (Brindle's about, help and donate pages): their script runs;
+// - web pages (a clicked link, an item's link, about:blank): a normal web page.
+// Page files are loaded through the page scheme (see page_scheme.h) from the data home.
+//
+// From a feed or local page only these navigations are let through: the page file the program
+// asked for, reload and history moves within those, jumps inside the same page, and links the
+// user clicks to http or https addresses, which open on the web page (or are handed over through
+// externalLinkRequested). Redirects, meta refreshes, form posts and other schemes are refused.
+class PageViewWidget : public QWidget, public PageView
+{
+    Q_OBJECT
+public:
+    explicit PageViewWidget(const QString &dataHome, QWidget *parent = nullptr);
+    ~PageViewWidget() override;
+
+    void stop() override;
+    void navigateToFile(const QString &path, PageTrust trust, Continuation loaded) override;
+    void navigateToAddress(const QString &address, Continuation loaded) override;
+    QString tag() const override { return m_tag; }
+    void setTag(const QString &tag) override { m_tag = tag; }
+
+    // When set, a link clicked on a feed or local page is not opened here but handed over
+    // through externalLinkRequested (the subscription's "External Browser" setting).
+    void setOpenLinksExternally(bool external) { m_openLinksExternally = external; }
+    bool opensLinksExternally() const { return m_openLinksExternally; }
+
+    // The page shown now and its address.
+    QWebEnginePage *currentPage() const;
+    QUrl currentUrl() const;
+    QWebEngineView *view() const { return m_view; }
+
+Q_SIGNALS:
+    // The browser's status text (the address under the mouse, or empty).
+    void statusTextChanged(const QString &text);
+    // Loading progress of the shown page, 0 to 100.
+    void loadProgress(int percent);
+    // The shown page finished loading ("document complete"); ok is false when it failed or
+    // was stopped.
+    void loadFinished(bool ok);
+    // The shown page could not be loaded, or an address given to navigateToAddress was refused.
+    void navigationError(const QUrl &url, const QString &description);
+    // A page script asked to close the window; the view stays as it is.
+    void windowCloseRequested();
+    // A clicked link to open in the user's default browser.
+    void externalLinkRequested(const QUrl &url);
+    // A navigation the safety rules stopped (for the log and for tests).
+    void navigationRefused(const QUrl &url);
+
+private:
+    friend class GuardedPage;
+    enum class Role
+    {
+        Feed,
+        Local,
+        Web
+    };
+
+    struct Pending
+    {
+        QWebEnginePage *page = nullptr;
+        Continuation loaded;
+        // Counts the navigations, so that a continuation queued for one is dropped when another
+        // has replaced it by the time it would run.
+        quint64 serial = 0;
+    };
+
+    GuardedPage *pageFor(Role role);
+    void showPage(GuardedPage *page);
+    void load(GuardedPage *page, const QUrl &url, Continuation loaded);
+    void refuse(const QUrl &url, const QString &description, Continuation loaded);
+    void onLoadingChanged(QWebEnginePage *page, const QWebEngineLoadingInfo &info);
+    void finishPending();
+    // Called by the pages when the user clicked a link that leaves a feed or local page.
+    void openClickedLink(const QUrl &url);
+    void pageRefused(const QUrl &url);
+
+    QString m_dataHome;
+    QString m_tag;
+    bool m_openLinksExternally = false;
+    QWebEngineProfile *m_profile = nullptr;
+    PageSchemeHandler *m_schemeHandler = nullptr;
+    QWebEngineView *m_view = nullptr;
+    std::array<GuardedPage *, 3> m_pages{};
+    GuardedPage *m_current = nullptr;
+    Pending m_pending;
+};
+
+} // namespace brindle
