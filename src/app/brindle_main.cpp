@@ -2,8 +2,10 @@
 #include "core/data_home.h"
 #include "core/settings_store.h"
 #include "core/version.h"
+#include "pages/local_pages.h"
 #include "platform/user_name.h"
 #include "ui/main_window.h"
+#include "ui/page_scheme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,6 +38,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    registerPageScheme(); // before the application object, as the web engine requires
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Brindle newsfeed reader"));
@@ -50,6 +53,7 @@ int main(int argc, char **argv)
     SettingsStore store(localMachineHiveFile(home),
                         currentUserHiveFile(home, platform::userName()));
     const AppContext context = fillAppContext(store, home);
+    installLocalPages(context);
 
     MainWindow window(context);
     window.show();
