@@ -1,13 +1,8 @@
 #include "cli/cli_commands.h"
+#include "cli/cli_data_home.h"
 #include "cli/json_text.h"
-#include "core/app_context.h"
-#include "core/data_home.h"
-#include "core/settings_store.h"
 #include "feed/news_tree.h"
 #include "feed/news_tree_controller.h"
-#include "platform/user_name.h"
-
-#include <QFileInfo>
 
 namespace brindle::cli {
 namespace {
@@ -40,35 +35,18 @@ void writeNode(const NewsNode *node, QByteArray &out)
     out += "]}";
 }
 
-CommandResult failure(const QString &message)
-{
-    CommandResult result;
-    result.status = 2;
-    result.error = message;
-    return result;
-}
-
 } // namespace
 
 CommandResult runList(const QString &dataHome, const QStringList &arguments)
 {
     if (!arguments.isEmpty())
         return failure(QStringLiteral("list takes no arguments"));
-    if (!QFileInfo(dataHome).isDir())
-        return failure(QStringLiteral("no data home at ") + dataHome);
-
-    SettingsStore store(localMachineHiveFile(dataHome),
-                        currentUserHiveFile(dataHome, platform::userName()));
-    const AppContext context = fillAppContext(store, dataHome);
-    if (!store.isAvailable(context.hive)) {
-        const QString file = context.hive == Hive::LocalMachine
-                                 ? localMachineHiveFile(dataHome)
-                                 : currentUserHiveFile(dataHome, platform::userName());
-        return failure(QStringLiteral("cannot read the settings store ") + file);
-    }
+    const OpenedDataHome home = openDataHome(dataHome);
+    if (!home.error.isEmpty())
+        return failure(home.error);
 
     NewsTree tree;
-    NewsTreeController controller(store, context, tree);
+    NewsTreeController controller(*home.store, home.context, tree);
     controller.buildTree();
 
     CommandResult result;

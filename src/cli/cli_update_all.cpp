@@ -1,16 +1,12 @@
 #include "cli/cli_commands.h"
+#include "cli/cli_data_home.h"
 #include "core/activity_log.h"
-#include "core/app_context.h"
-#include "core/data_home.h"
-#include "core/settings_store.h"
 #include "download/download_control.h"
 #include "download/update_scheduler.h"
 #include "feed/news_tree.h"
 #include "feed/news_tree_controller.h"
-#include "platform/user_name.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 
 namespace brindle::cli {
 using namespace Qt::StringLiterals;
@@ -43,14 +39,6 @@ private:
     const Writer &m_write;
 };
 
-CommandResult failure(const QString &message)
-{
-    CommandResult result;
-    result.status = 2;
-    result.error = message;
-    return result;
-}
-
 } // namespace
 
 CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments,
@@ -58,22 +46,15 @@ CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments
 {
     if (!arguments.isEmpty())
         return failure(QStringLiteral("update-all takes no arguments"));
-    if (!QFileInfo(dataHome).isDir())
-        return failure(QStringLiteral("no data home at ") + dataHome);
-    const QString userHive = currentUserHiveFile(dataHome, platform::userName());
-    SettingsStore store(localMachineHiveFile(dataHome), userHive);
-    const AppContext context = fillAppContext(store, dataHome);
-    if (!store.isAvailable(context.hive)) {
-        return failure(
-            QStringLiteral("cannot read the settings store ") +
-            (context.hive == Hive::LocalMachine ? localMachineHiveFile(dataHome) : userHive));
-    }
+    const OpenedDataHome home = openDataHome(dataHome);
+    if (!home.error.isEmpty())
+        return failure(home.error);
 
     PrintingDesktop desktop(write);
     DesktopHooks hooks;
     hooks.alerts = &desktop;
     NewsTree tree;
-    NewsTreeController news(store, context, tree, hooks);
+    NewsTreeController news(*home.store, home.context, tree, hooks);
     news.buildTree();
 
     ActivityLog log;

@@ -5,32 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 using namespace brindle;
 
+using brindle::test::ScopedEnv;
+
 namespace {
-
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 bool keyExists(SettingsStore &store, Hive hive, const QString &key)
 {

@@ -7,35 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.h"
+
 using brindle::platform::Autostart;
 using Location = Autostart::Location;
+
+using brindle::test::ScopedEnv;
 
 namespace {
 
 const QString command = QStringLiteral("/home/ann/Brindle Apps/brindle");
-
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const QByteArray &value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 // Both locations inside a temporary folder; neither folder exists at first.
 class AutostartTest : public ::testing::Test

@@ -1,0 +1,36 @@
+#include "cli/cli_data_home.h"
+
+#include "core/data_home.h"
+#include "platform/user_name.h"
+
+#include <QFileInfo>
+
+namespace brindle::cli {
+
+CommandResult failure(const QString &message)
+{
+    CommandResult result;
+    result.status = 2;
+    result.error = message;
+    return result;
+}
+
+OpenedDataHome openDataHome(const QString &dataHome)
+{
+    OpenedDataHome opened;
+    if (!QFileInfo(dataHome).isDir()) {
+        opened.error = QStringLiteral("no data home at ") + dataHome;
+        return opened;
+    }
+    const QString machineHive = localMachineHiveFile(dataHome);
+    const QString userHive = currentUserHiveFile(dataHome, platform::userName());
+    opened.store = std::make_unique<SettingsStore>(machineHive, userHive);
+    opened.context = fillAppContext(*opened.store, dataHome);
+    if (!opened.store->isAvailable(opened.context.hive)) {
+        opened.error = QStringLiteral("cannot read the settings store ") +
+                       (opened.context.hive == Hive::LocalMachine ? machineHive : userHive);
+    }
+    return opened;
+}
+
+} // namespace brindle::cli
