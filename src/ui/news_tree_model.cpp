@@ -1,0 +1,303 @@
+#include "ui/news_tree_model.h"
+
+#include "ui/image_list.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QItemSelectionModel>
+#include <QTreeView>
+
+#include <utility>
+
+namespace brindle {
+namespace {
+
+constexpr qint32 kWhite = 0xFFFFFF;
+
+// The node's colour value is red + 256 * green + 65536 * blue.
+QColor colourOf(qint32 value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+} // namespace
+
+NewsTreeModel::NewsTreeModel(NewsTree &tree, const ImageList *images, QObject *parent)
+    : QAbstractItemModel(parent), m_tree(tree), m_images(images)
+{
+    m_tree.setListener(this);
+}
+
+NewsTreeModel::~NewsTreeModel()
+{
+    m_tree.setListener(nullptr);
+}
+
+QModelIndex NewsTreeModel::indexOf(const NewsNode *node) const
+{
+    if (!node)
+        return {};
+    return createIndex(node->row(), 0, const_cast<NewsNode *>(node));
+}
+
+NewsNode *NewsTreeModel::nodeAt(const QModelIndex &index)
+{
+    return index.isValid() ? static_cast<NewsNode *>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex NewsTreeModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (!hasIndex(row, column, parent))
+        return {};
+    return createIndex(row, column, m_tree.child(nodeAt(parent), row));
+}
+
+QModelIndex NewsTreeModel::parent(const QModelIndex &child) const
+{
+    const NewsNode *node = nodeAt(child);
+    return node ? indexOf(node->parent()) : QModelIndex();
+}
+
+int NewsTreeModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return 0;
+    return m_tree.childCount(nodeAt(parent));
+}
+
+int NewsTreeModel::columnCount(const QModelIndex &) const
+{
+    return 1;
+}
+
+QVariant NewsTreeModel::data(const QModelIndex &index, int role) const
+{
+    const NewsNode *node = nodeAt(index);
+    if (!node)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return node->text();
+    case Qt::DecorationRole: {
+        const QIcon icon = m_images ? m_images->icon(node->imageKey()) : QIcon();
+        return icon.isNull() ? QVariant() : QVariant(icon);
+    }
+    case Qt::FontRole:
+        if (node->isBold()) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    // White is the plain background: rows without a tint follow the view's palette, and a
+    // tinted row gets dark text so that it stays readable under a dark palette too.
+    case Qt::BackgroundRole:
+        if (node->background() == kWhite)
+            return {};
+        return QBrush(colourOf(node->background()));
+    case Qt::ForegroundRole:
+        if (node->background() == kWhite)
+            return {};
+        return QBrush(Qt::black);
+    case NodeRole:
+        return QVariant::fromValue(const_cast<NewsNode *>(node));
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags NewsTreeModel::flags(const QModelIndex &index) const
+{
+    const NewsNode *node = nodeAt(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (node->kind() == NewsNode::Kind::Item)
+        flags |= Qt::ItemNeverHasChildren;
+    return flags;
+}
+
+void NewsTreeModel::nodesAboutToBeInserted(NewsNode *parent, int first, int last)
+{
+    beginInsertRows(indexOf(parent), first, last);
+}
+
+void NewsTreeModel::nodesInserted()
+{
+    endInsertRows();
+}
+
+void NewsTreeModel::nodesAboutToBeRemoved(NewsNode *parent, int first, int last)
+{
+    beginRemoveRows(indexOf(parent), first, last);
+}
+
+void NewsTreeModel::nodesRemoved()
+{
+    endRemoveRows();
+}
+
+void NewsTreeModel::nodeAboutToBeMoved(NewsNode *parent, int from, int to)
+{
+    // The tree names the row the node ends up in; Qt wants the row it goes in front of, counted
+    // before the move, which is one further down when the node moves down.
+    const QModelIndex parentIndex = indexOf(parent);
+    const int destination = to > from ? to + 1 : to;
+    m_moving = beginMoveRows(parentIndex, from, from, parentIndex, destination);
+}
+
+void NewsTreeModel::nodeMoved()
+{
+    if (m_moving)
+        endMoveRows();
+    m_moving = false;
+}
+
+void NewsTreeModel::nodeChanged(NewsNode *node)
+{
+    const QModelIndex index = indexOf(node);
+    emit dataChanged(index, index);
+}
+
+void NewsTreeModel::childrenAboutToBeSorted(NewsNode *parent)
+{
+    QList<QPersistentModelIndex> parents;
+    if (parent)
+        parents.append(indexOf(parent));
+    emit layoutAboutToBeChanged(parents, QAbstractItemModel::VerticalSortHint);
+    m_sortedIndexes = persistentIndexList();
+}
+
+void NewsTreeModel::childrenSorted(NewsNode *parent)
+{
+    // Sorting keeps every node; only rows change, and each index knows its node.
+    QModelIndexList moved;
+    moved.reserve(m_sortedIndexes.size());
+    for (const QModelIndex &old : std::as_const(m_sortedIndexes)) {
+        NewsNode *node = nodeAt(old);
+        moved.append(createIndex(node->row(), old.column(), node));
+    }
+    changePersistentIndexList(m_sortedIndexes, moved);
+    m_sortedIndexes.clear();
+    QList<QPersistentModelIndex> parents;
+    if (parent)
+        parents.append(indexOf(parent));
+    emit layoutChanged(parents, QAbstractItemModel::VerticalSortHint);
+}
+
+void NewsTreeModel::treeAboutToBeReset()
+{
+    beginResetModel();
+}
+
+void NewsTreeModel::treeReset()
+{
+    endResetModel();
+}
+
+void NewsTreeModel::selectionChanged(NewsNode *node)
+{
+    emit selectedNodeChanged(node);
+}
+
+NewsTreeViewBinder::NewsTreeViewBinder(NewsTreeModel &model, QTreeView &view, QObject *parent)
+    : QObject(parent), m_model(model), m_view(view)
+{
+    if (m_view.model() != &m_model)
+        m_view.setModel(&m_model);
+    m_view.setSelectionMode(QAbstractItemView::SingleSelection);
+
+    connect(&m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+                    applyExpanded(m_model.index(row, 0, topLeft.parent()));
+            });
+    connect(&m_model, &QAbstractItemModel::rowsInserted, this,
+            &NewsTreeViewBinder::applyExpandedBelow);
+    connect(&m_model, &QAbstractItemModel::rowsMoved, this, &NewsTreeViewBinder::applyAll);
+    connect(&m_model, &QAbstractItemModel::layoutChanged, this, &NewsTreeViewBinder::applyAll);
+    connect(&m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyAll();
+        applySelection(m_model.tree().selected());
+    });
+    connect(&m_model, &NewsTreeModel::selectedNodeChanged, this,
+            &NewsTreeViewBinder::applySelection);
+
+    connect(&m_view, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { viewExpandedChanged(index, true); });
+    connect(&m_view, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { viewExpandedChanged(index, false); });
+    connect(m_view.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) { viewCurrentChanged(current); });
+
+    applyAll();
+    applySelection(m_model.tree().selected());
+}
+
+void NewsTreeViewBinder::applyExpanded(const QModelIndex &index)
+{
+    const NewsNode *node = NewsTreeModel::nodeAt(index);
+    if (!node || node->kind() == NewsNode::Kind::Item)
+        return;
+    if (m_view.isExpanded(index) == node->isExpanded())
+        return;
+    m_applyingExpanded = true;
+    m_view.setExpanded(index, node->isExpanded());
+    m_applyingExpanded = false;
+}
+
+void NewsTreeViewBinder::applyExpandedBelow(const QModelIndex &parent, int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = m_model.index(row, 0, parent);
+        const NewsNode *node = NewsTreeModel::nodeAt(index);
+        if (!node || node->kind() == NewsNode::Kind::Item)
+            continue;
+        applyExpanded(index);
+        // Items never expand: a subscription's children need no walk.
+        if (node->kind() == NewsNode::Kind::Group && node->childCount() > 0)
+            applyExpandedBelow(index, 0, node->childCount() - 1);
+    }
+}
+
+void NewsTreeViewBinder::applyAll()
+{
+    const int roots = m_model.rowCount();
+    if (roots > 0)
+        applyExpandedBelow({}, 0, roots - 1);
+}
+
+void NewsTreeViewBinder::applySelection(NewsNode *node)
+{
+    QItemSelectionModel *selection = m_view.selectionModel();
+    const QModelIndex index = m_model.indexOf(node);
+    if (selection->currentIndex() == index && (!index.isValid() || selection->isSelected(index)))
+        return;
+    m_applyingSelection = true;
+    if (index.isValid())
+        selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clear();
+    m_applyingSelection = false;
+    // Like a tree control, showing the selected node opens its closed parents; the view reports
+    // each one, so their flags follow.
+    if (index.isValid())
+        m_view.scrollTo(index);
+}
+
+void NewsTreeViewBinder::viewExpandedChanged(const QModelIndex &index, bool expanded)
+{
+    if (m_applyingExpanded)
+        return;
+    if (NewsNode *node = NewsTreeModel::nodeAt(index))
+        m_model.tree().setExpanded(node, expanded);
+}
+
+void NewsTreeViewBinder::viewCurrentChanged(const QModelIndex &current)
+{
+    if (!m_applyingSelection)
+        m_model.tree().setSelected(NewsTreeModel::nodeAt(current));
+}
+
+} // namespace brindle

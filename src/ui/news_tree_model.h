@@ -1,0 +1,89 @@
+#pragma once
+
+#include "feed/news_tree.h"
+
+#include <QAbstractItemModel>
+#include <QObject>
+
+class QTreeView;
+
+namespace brindle {
+
+class ImageList;
+
+// The news tree as a Qt item model, one column. Each index points straight at its node, so the
+// model holds no copy of the tree and follows every change the tree reports.
+class NewsTreeModel : public QAbstractItemModel, public NewsTreeListener
+{
+    Q_OBJECT
+public:
+    enum Role
+    {
+        NodeRole = Qt::UserRole + 1 // the NewsNode pointer
+    };
+
+    // Becomes the tree's listener until destroyed. images may be null: no icons are shown then.
+    NewsTreeModel(NewsTree &tree, const ImageList *images, QObject *parent = nullptr);
+    ~NewsTreeModel() override;
+
+    NewsTree &tree() const { return m_tree; }
+    QModelIndex indexOf(const NewsNode *node) const;
+    static NewsNode *nodeAt(const QModelIndex &index);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    void nodesAboutToBeInserted(NewsNode *parent, int first, int last) override;
+    void nodesInserted() override;
+    void nodesAboutToBeRemoved(NewsNode *parent, int first, int last) override;
+    void nodesRemoved() override;
+    void nodeAboutToBeMoved(NewsNode *parent, int from, int to) override;
+    void nodeMoved() override;
+    void nodeChanged(NewsNode *node) override;
+    void childrenAboutToBeSorted(NewsNode *parent) override;
+    void childrenSorted(NewsNode *parent) override;
+    void treeAboutToBeReset() override;
+    void treeReset() override;
+    void selectionChanged(NewsNode *node) override;
+
+signals:
+    // The tree's selected node changed (null: nothing selected).
+    void selectedNodeChanged(brindle::NewsNode *node);
+
+private:
+    NewsTree &m_tree;
+    const ImageList *m_images;
+    bool m_moving = false;
+    QModelIndexList m_sortedIndexes;
+};
+
+// Keeps a tree view in step with the tree's expanded flags and selected node, both ways: the
+// flags and the selection are the tree's, the view shows them and reports the user's changes.
+class NewsTreeViewBinder : public QObject
+{
+    Q_OBJECT
+public:
+    // Sets the model on the view when it is not set yet.
+    NewsTreeViewBinder(NewsTreeModel &model, QTreeView &view, QObject *parent = nullptr);
+
+private:
+    void applyExpanded(const QModelIndex &index);
+    void applyExpandedBelow(const QModelIndex &parent, int first, int last);
+    void applyAll();
+    void applySelection(NewsNode *node);
+    void viewExpandedChanged(const QModelIndex &index, bool expanded);
+    void viewCurrentChanged(const QModelIndex &current);
+
+    NewsTreeModel &m_model;
+    QTreeView &m_view;
+    bool m_applyingExpanded = false;
+    bool m_applyingSelection = false;
+};
+
+} // namespace brindle
+
+Q_DECLARE_METATYPE(brindle::NewsNode *)
