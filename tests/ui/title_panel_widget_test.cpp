@@ -221,6 +221,9 @@ TEST_F(TitlePanelWidgetTest, HoverColoursTheLinkAndTheRestOfThePanelRestoresIt)
     const QColor normal(0, 0, 0xFF);
     const QColor hover(0xFF, 0x98, 0x32);
     EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    // Start from the bare panel: an earlier test may have left the pointer over the link, and a
+    // move to where the pointer already is would not be delivered.
+    pointAt(panel, &panel, QPoint(kPanelWidth - 5, kPanelHeight - 5));
 
     pointAt(panel, link);
     EXPECT_EQ(foreground(link), hover);
