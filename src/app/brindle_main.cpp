@@ -3,13 +3,16 @@
 #include "core/settings_store.h"
 #include "core/version.h"
 #include "pages/local_pages.h"
+#include "platform/network_state.h"
 #include "platform/user_name.h"
 #include "ui/main_window.h"
 #include "ui/page_scheme.h"
+#include "ui/single_instance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QMessageBox>
 
 #include <cstdio>
 #include <cstring>
@@ -50,12 +53,23 @@ int main(int argc, char **argv)
 
     const QString home = resolveDataHome(parser.value(QStringLiteral("home")));
     QDir().mkpath(home);
+    // One program per data home, decided before anything is written into it.
+    SingleInstanceLock instance(home);
+    if (!instance.acquire()) {
+        const QString text = alreadyRunningText(QStringLiteral("Brindle"));
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        QMessageBox box(QMessageBox::Information, alreadyRunningTitle(), text, QMessageBox::Ok);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
     SettingsStore store(localMachineHiveFile(home),
                         currentUserHiveFile(home, platform::userName()));
-    const AppContext context = fillAppContext(store, home);
+    AppContext context = fillAppContext(store, home);
     installLocalPages(context);
 
-    MainWindow window(context);
-    window.show();
+    platform::SystemConnectionQuery connection;
+    MainWindow window(store, context, connection);
+    window.startUp();
     return QApplication::exec();
 }

@@ -1,13 +1,635 @@
 #include "ui/main_window.h"
 
 #include "core/app_context.h"
+#include "core/options.h"
+#include "core/settings_store.h"
+#include "download/connection_monitor.h"
+#include "download/download_control.h"
+#include "download/update_scheduler.h"
+#include "feed/delete_commands.h"
+#include "feed/news_tree_controller.h"
+#include "pages/local_pages.h"
+#include "pages/news_pages.h"
+#include "pages/templates.h"
+#include "platform/user_name.h"
+#include "ui/activity_log_model.h"
+#include "ui/news_tree_model.h"
+#include "ui/page_view_widget.h"
+#include "ui/splash_window.h"
+#include "ui/title_panel_widget.h"
+#include "ui/window_placement.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeView>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace brindle {
 
-MainWindow::MainWindow(const AppContext &context, QWidget *parent) : QMainWindow(parent)
+namespace {
+
+const QString kWindowName = QStringLiteral("frmMain");
+constexpr int kMinimumWidth = 640;
+constexpr int kMinimumHeight = 480;
+
+// Addresses go to the user's own browser, files to their program.
+class DesktopShell : public ShellOpener
+{
+public:
+    void ShellOpen(const QString &target) override
+    {
+        const QUrl url = QUrl::fromUserInput(target);
+        if (url.isValid())
+            QDesktopServices::openUrl(url);
+    }
+};
+
+// The delete commands' questions as modal message boxes; the texts may hold feed titles.
+class MessageBoxAsker : public QuestionAsker
+{
+public:
+    explicit MessageBoxAsker(QWidget *parent) : m_parent(parent) {}
+
+    bool ask(const QString &title, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
+                        m_parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+    void tell(const QString &title, const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, m_parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    }
+
+private:
+    QWidget *m_parent;
+};
+
+// A caption shown as it is: an ampersand in a feed title is no mnemonic.
+QString menuText(const QString &caption)
+{
+    QString text = caption;
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+} // namespace
+
+MainWindow::MainWindow(SettingsStore &store, AppContext &context,
+                       platform::ConnectionQuery &connection, QWidget *parent)
+    : QMainWindow(parent), m_store(store), m_context(context), m_connection(connection),
+      m_options(std::make_unique<Options>(store, context)),
+      m_shell(std::make_unique<DesktopShell>()),
+      m_boxAsker(std::make_unique<MessageBoxAsker>(this)), m_asker(m_boxAsker.get()),
+      m_popupState(initialPopupMenu())
 {
     setWindowTitle(context.programName);
-    setMinimumSize(640, 480);
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+
+    DesktopHooks hooks;
+    hooks.window = this;
+    hooks.splash = this;
+    hooks.images = &m_images;
+    m_controller = std::make_unique<NewsTreeController>(store, context, m_tree, hooks);
+
+    buildWidgets();
+    m_newsPages =
+        std::make_unique<NewsPages>(*m_controller, *m_pageView, *m_titlePanel, *m_shell, m_log);
+    m_control = new bkDLControl(nullptr, this);
+    m_scheduler = new UpdateScheduler(*m_controller, m_log, *m_control, hooks, nullptr, 1000, this);
+    m_monitor = new ConnectionMonitor(store, context, connection, this);
+    m_localPages = std::make_unique<LocalPages>(context, *m_options, *m_pageView, *m_titlePanel,
+                                                NO_Right_Click_Script(),
+                                                [this] { return m_monitor->lastKnownOnline(); });
+    buildMenus();
+    connectPieces();
+}
+
+MainWindow::~MainWindow()
+{
+    // The machinery and the views go before the controller, the models and the tree they use.
+    delete m_scheduler;
+    delete m_monitor;
+    delete m_control;
+    m_treeView = nullptr; // the event filter lets everything pass from here on
+    m_logView = nullptr;
+    delete m_central;
+    m_central = nullptr;
+}
+
+void MainWindow::setQuestionAsker(QuestionAsker *asker)
+{
+    m_asker = asker ? asker : m_boxAsker.get();
+}
+
+void MainWindow::buildWidgets()
+{
+    m_central = new QWidget(this);
+    setCentralWidget(m_central);
+    m_central->installEventFilter(this);
+
+    m_treeView = new QTreeView(m_central);
+    m_treeView->setObjectName(QStringLiteral("tv"));
+    m_treeView->setHeaderHidden(true);
+    m_treeView->setIndentation(twipsToPixels(250));
+    m_treeView->setDragDropMode(QAbstractItemView::NoDragDrop);
+    m_treeView->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_treeModel = new NewsTreeModel(m_tree, &m_images, m_central);
+    m_binder = new NewsTreeViewBinder(*m_treeModel, *m_treeView, m_central);
+    m_treeView->installEventFilter(this);
+    m_treeView->viewport()->installEventFilter(this);
+
+    m_titlePanel = new TitlePanelWidget(m_central);
+    m_pageView = new PageViewWidget(m_context.programFolder, m_central);
+
+    m_logView = new QListView(m_central);
+    m_logView->setObjectName(QStringLiteral("lvLog"));
+    m_logModel = new ActivityLogModel(m_log, &m_images, m_central);
+    m_logView->setModel(m_logModel);
+    m_logView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_logView->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_logView->viewport()->installEventFilter(this);
+
+    m_downloadProgress = new QProgressBar(m_central);
+    m_downloadProgress->setObjectName(QStringLiteral("pBarXML"));
+    m_downloadProgress->setTextVisible(false);
+    m_webProgress = new QProgressBar(m_central);
+    m_webProgress->setObjectName(QStringLiteral("pBarWeb"));
+    m_webProgress->setTextVisible(false);
+
+    // The splitter bars stay where the stored positions put them for now.
+    m_verticalBar = new QWidget(m_central);
+    m_horizontalBar = new QWidget(m_central);
+
+    auto *bar = statusBar();
+    bar->setFixedHeight(layout::kStatusBarHeightPixels);
+    bar->setSizeGripEnabled(false);
+    for (const QString &name : {QStringLiteral("ver"), QStringLiteral("net"),
+                                QStringLiteral("user"), QStringLiteral("web")}) {
+        auto *panel = new QWidget(bar);
+        panel->setObjectName(name);
+        auto *row = new QHBoxLayout(panel);
+        row->setContentsMargins(2, 0, 2, 0);
+        row->setSpacing(2);
+        StatusPanel status;
+        status.icon = new QLabel(panel);
+        status.text = new QLabel(panel);
+        status.text->setTextFormat(Qt::PlainText);
+        row->addWidget(status.icon);
+        row->addWidget(status.text, 1);
+        m_panels.insert(name, status);
+        if (name == QStringLiteral("web"))
+            bar->addWidget(panel, 1);
+        else
+            bar->addWidget(panel);
+    }
+}
+
+void MainWindow::buildMenus()
+{
+    m_popup = new QMenu(this);
+    const PopupMenuState initial = initialPopupMenu();
+    const auto addSubMenu = [this](const auto &entries, QVector<QAction *> &actions) {
+        auto *menu = new QMenu(m_popup);
+        for (const MenuEntry &entry : entries) {
+            QAction *action = menu->addAction(menuText(entry.caption));
+            if (entry.caption == QStringLiteral("-"))
+                action->setSeparator(true);
+            actions.push_back(action);
+        }
+        return menu;
+    };
+    for (int i = 0; i < PopupMenuState::EntryCount; ++i) {
+        const MenuEntry &entry = initial.entries[std::size_t(i)];
+        QAction *action = nullptr;
+        if (i == PopupMenuState::Subscription) {
+            action = m_popup->addMenu(addSubMenu(initial.subscriptionMenu, m_subscriptionActions));
+        } else if (i == PopupMenuState::Group) {
+            action = m_popup->addMenu(addSubMenu(initial.groupMenu, m_groupActions));
+        } else if (i == PopupMenuState::CustomContent) {
+            action =
+                m_popup->addMenu(addSubMenu(initial.customContentMenu, m_customContentActions));
+        } else {
+            action = m_popup->addAction(QString());
+            if (entry.caption == QStringLiteral("-"))
+                action->setSeparator(true);
+        }
+        action->setText(menuText(entry.caption));
+        m_popupActions.push_back(action);
+    }
+    applyPopupState();
+
+    const auto on = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, handler);
+    };
+    on(m_popupActions[PopupMenuState::MarkRead], [this] { markReadStatus(true); });
+    on(m_popupActions[PopupMenuState::MarkUnread], [this] { markReadStatus(false); });
+    on(m_subscriptionActions[PopupMenuState::SubscriptionDelete], [this] { deleteSubscription(); });
+    on(m_subscriptionActions[PopupMenuState::SubscriptionUpdate], [this] { updateSubscription(); });
+    on(m_groupActions[PopupMenuState::GroupDelete], [this] { deleteGroup(); });
+    on(m_popupActions[PopupMenuState::UpdateAll], [this] { updateAll(); });
+    on(m_popupActions[PopupMenuState::ClearLog], [this] { clearLog(); });
+    on(m_popupActions[PopupMenuState::Help], [this] { showLocalPage(2); });
+    on(m_popupActions[PopupMenuState::Donate], [this] { showLocalPage(1); });
+    on(m_popupActions[PopupMenuState::About], [this] { showLocalPage(0); });
+    on(m_popupActions[PopupMenuState::MakersSite], [this] { openMakersSite(); });
+    on(m_popupActions[PopupMenuState::Exit], [this] { exitProgram(); });
+
+    m_mainMenu = menuBar()->addMenu(QStringLiteral("&Menu"));
+    QAction *settings = m_mainMenu->addAction(QStringLiteral("&Settings"));
+    settings->setEnabled(false); // the options dialog is not there yet
+    m_mainMenu->addSeparator();
+    on(m_mainMenu->addAction(QStringLiteral("Update ALL Subscriptions")), [this] { updateAll(); });
+    m_mainMenu->addSeparator();
+    on(m_mainMenu->addAction(QStringLiteral("Clear Activity Log")), [this] { clearLog(); });
+    m_mainMenu->addSeparator();
+    on(m_mainMenu->addAction(QStringLiteral("&Help")), [this] { showLocalPage(2); });
+    on(m_mainMenu->addAction(QStringLiteral("&Donate")), [this] { showLocalPage(1); });
+    on(m_mainMenu->addAction(QStringLiteral("&About")), [this] { showLocalPage(0); });
+    m_mainMenu->addSeparator();
+    on(m_mainMenu->addAction(QStringLiteral("Vantory")), [this] { openMakersSite(); });
+    m_mainMenu->addSeparator();
+    on(m_mainMenu->addAction(QStringLiteral("&Exit")), [this] { exitProgram(); });
+}
+
+void MainWindow::connectPieces()
+{
+    connect(m_monitor, &ConnectionMonitor::panelChanged, this,
+            [this](const QString &text, const QString &iconKey) {
+                setStatus(QStringLiteral("net"), text, iconKey);
+            });
+    connect(m_monitor, &ConnectionMonitor::startPageRequested, this,
+            [this] { m_localPages->SHOW_Start_Page(); });
+    connect(m_scheduler, &UpdateScheduler::downloadProgress, this, [this](int maximum, int value) {
+        m_downloadProgress->setMaximum(std::max(maximum, 1));
+        m_downloadProgress->setValue(std::clamp(value, 0, std::max(maximum, 1)));
+    });
+    connect(m_pageView, &PageViewWidget::statusTextChanged, this, [this](const QString &text) {
+        setStatus(QStringLiteral("web"), text, QStringLiteral("browser"));
+    });
+    connect(m_pageView, &PageViewWidget::loadProgress, this, [this](int percent) {
+        m_webProgress->setMaximum(100);
+        m_webProgress->setValue(std::clamp(percent, 0, 100));
+    });
+    connect(m_pageView, &PageViewWidget::loadFinished, this, [this](bool) {
+        if (m_pageView->tag() == QStringLiteral("INIT"))
+            m_pageView->setTag(QString());
+    });
+    connect(m_pageView, &PageViewWidget::navigationError, this,
+            [this](const QUrl &, const QString &) {
+                // The online about page could not be reached: the local one stands in for it.
+                if (m_pageView->tag() == QStringLiteral("INIT")) {
+                    m_pageView->setTag(QString());
+                    m_localPages->SHOW_Local_Page(0);
+                }
+            });
+    connect(m_pageView, &PageViewWidget::windowCloseRequested, this, [this] {
+        auto *box =
+            new QMessageBox(QMessageBox::Critical, QStringLiteral("Closing..."),
+                            QStringLiteral("You cannot close this page when viewed within the ") +
+                                m_context.programName + QStringLiteral(" browser"),
+                            QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
+    });
+    connect(m_pageView, &PageViewWidget::externalLinkRequested, this,
+            [this](const QUrl &url) { m_shell->ShellOpen(url.toString()); });
+    connect(m_titlePanel, &TitlePanelWidget::linkActivated, this,
+            [this](const QString &link, const QString &linkTag, Qt::MouseButton button) {
+                const qint32 setting = readSubscriptionSwitch(m_store, m_context, linkTag,
+                                                              SubscriptionSwitch::ExternalBrowser)
+                                           .effective;
+                switch (linkClickAction(linkTag, link, setting, button)) {
+                case LinkClickAction::OpenInPageView:
+                    m_pageView->navigateToAddress(link, {});
+                    break;
+                case LinkClickAction::OpenExternally:
+                case LinkClickAction::OpenMakerSite:
+                    m_shell->ShellOpen(link);
+                    break;
+                case LinkClickAction::Nothing:
+                    break;
+                }
+            });
+}
+
+void MainWindow::prepareControls()
+{
+    m_logView->setIconSize(QSize(16, 16));
+    const bool logShown = m_options->isOn(Option::ShowActivityLog);
+    m_logView->setVisible(logShown);
+
+    setStatus(QStringLiteral("ver"), m_context.versionText + u' ', QString());
+    setStatus(QStringLiteral("web"), QString(), QStringLiteral("browser"));
+    setStatus(QStringLiteral("net"), QStringLiteral("Offline"), QStringLiteral("net_offline"));
+
+    m_verticalBar->setAutoFillBackground(true);
+    m_horizontalBar->setAutoFillBackground(true);
+
+    m_webProgress->setVisible(m_options->isOn(Option::ShowWebProgress));
+    m_downloadProgress->setVisible(m_options->isOn(Option::ShowDownloadProgress));
+    m_webProgress->setValue(0);
+    m_downloadProgress->setValue(0);
+
+    if (m_options->isOn(Option::MultiUser)) {
+        setStatus(QStringLiteral("user"),
+                  QStringLiteral("Multi user settings (") + platform::userName() +
+                      QStringLiteral(") "),
+                  QStringLiteral("user_multi"));
+    } else {
+        setStatus(QStringLiteral("user"), QStringLiteral("Single user settings "),
+                  QStringLiteral("user_single"));
+    }
+}
+
+void MainWindow::startUp()
+{
+    // Built out of sight.
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(2 * screen->geometry().width(), 2 * screen->geometry().height());
+
+    m_splash = std::make_unique<SplashWindow>(m_context);
+    SubscriptionStore &subscriptions = m_controller->subscriptions();
+    m_splash->startProgress(int(subscriptions.groupIds().size()),
+                            int(subscriptions.siteIds().size()));
+    m_splash->show();
+
+    prepareControls();
+    m_controller->buildTree();
+
+    const bool anySubscription = !m_controller->subscriptions().siteIds().isEmpty();
+    if (!anySubscription) {
+        m_popupState.entries[PopupMenuState::UpdateAll].enabled = false;
+        applyPopupState();
+    }
+    if (m_options->value(Option::CheckAtStartup) == 1)
+        m_scheduler->UpdateAllSubscriptions();
+
+    m_log.add(QStringLiteral("Starting ") + m_context.programName + u' ' + m_context.versionText,
+              LogCustom, QStringLiteral("tray_icon"));
+
+    m_splitters = readSplitterPositions(m_store, m_context);
+    RestoreWindowSize(m_store, m_context, kWindowName, *this, kMinimumWidth, kMinimumHeight);
+    layoutPanes();
+    m_localPages->SHOW_Start_Page();
+    m_lastWindowState = windowState();
+    if (m_options->isOn(Option::AutoMinimise))
+        setWindowState(windowState() | Qt::WindowMinimized);
+    RestoreWindowPosition(m_store, m_context, kWindowName, *this);
+
+    if (!m_tree.isEmpty()) {
+        NewsNode *first = m_tree.root(0);
+        m_tree.setSelected(first);
+        m_tree.setExpanded(first, false);
+    }
+    setStatus(QStringLiteral("ver"), m_context.versionText + u' ', QStringLiteral("tray_icon"));
+
+    m_scheduler->start();
+    m_monitor->start();
+    show();
+    // Pending window events run first; the resize handling starts after them.
+    QTimer::singleShot(0, this, [this] { m_windowLoaded = true; });
+}
+
+void MainWindow::layoutPanes()
+{
+    const int barHeight = statusBar()->isVisible() ? statusBar()->height() : 0;
+    PaneLayoutInput input;
+    input.client = QSize(m_central->width(), m_central->height() + barHeight);
+    input.outerHeight = std::max(frameGeometry().height(), input.client.height());
+    input.statusBarHeight = barHeight;
+    input.logShown = m_options->isOn(Option::ShowActivityLog);
+    input.downloadProgressShown = m_options->isOn(Option::ShowDownloadProgress);
+    input.webProgressShown = m_options->isOn(Option::ShowWebProgress);
+    input.splitters = m_splitters;
+    const PaneLayout panes = LayoutPanes(input);
+
+    m_treeView->setGeometry(panes.tree);
+    m_titlePanel->setGeometry(panes.titlePanel);
+    m_pageView->setGeometry(panes.browser);
+    m_logView->setGeometry(panes.logList);
+    m_logView->setVisible(input.logShown);
+    m_verticalBar->setGeometry(panes.verticalBar);
+    m_horizontalBar->setGeometry(panes.horizontalBar);
+    m_horizontalBar->setVisible(panes.horizontalBarVisible);
+    m_downloadProgress->setGeometry(panes.downloadProgress);
+    m_downloadProgress->setVisible(input.downloadProgressShown);
+    m_webProgress->setGeometry(panes.webProgress);
+    m_webProgress->setVisible(input.webProgressShown);
+}
+
+void MainWindow::setStatus(const QString &panel, const QString &text, const QString &iconKey)
+{
+    StatusPanel &status = m_panels[panel];
+    status.text->setText(text);
+    status.iconKey = iconKey;
+    const QIcon icon = m_images.icon(iconKey);
+    status.icon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(16, 16));
+    status.icon->setVisible(!icon.isNull());
+}
+
+QString MainWindow::statusText(const QString &panel) const
+{
+    const auto it = m_panels.constFind(panel);
+    return it == m_panels.cend() ? QString() : it->text->text();
+}
+
+QString MainWindow::statusIconKey(const QString &panel) const
+{
+    return m_panels.value(panel).iconKey;
+}
+
+bool MainWindow::isMinimisedOrHidden() const
+{
+    return isMinimized() || !isVisible();
+}
+
+void MainWindow::advance()
+{
+    if (m_splash)
+        m_splash->advance();
+}
+
+NewsNode *MainWindow::selectedNode() const
+{
+    return m_tree.selected();
+}
+
+void MainWindow::nodeClicked(NewsNode *node, Qt::MouseButton button)
+{
+    if (m_keyHeld || m_tree.isEmpty() || !node)
+        return;
+    const PopupOrigin origin = PopupOrigin::forNode(node);
+    const QStringList siteIds = m_controller->subscriptions().siteIds();
+    if (button == Qt::LeftButton) {
+        if (origin.place == PopupOrigin::Place::SubscriptionNode) {
+            if (siteIds.contains(node->key()))
+                m_newsPages->SHOW_Subscription_Page(node->key());
+        } else if (origin.place == PopupOrigin::Place::ItemNode && node->parent()) {
+            const QString siteId = node->parent()->key();
+            if (siteIds.contains(siteId))
+                m_newsPages->SHOW_Item_Page(siteId, node->number());
+        }
+    } else if (button == Qt::RightButton) {
+        openPopup(origin);
+    }
+}
+
+void MainWindow::setUpPopup(const PopupOrigin &origin)
+{
+    m_popupState =
+        setUpPopupMenu(m_popupState, origin, !m_controller->subscriptions().siteIds().isEmpty());
+    applyPopupState();
+}
+
+void MainWindow::openPopup(const PopupOrigin &origin)
+{
+    setUpPopup(origin);
+    m_popup->popup(QCursor::pos());
+}
+
+void MainWindow::applyPopupState()
+{
+    // Entries whose dialogs are not part of the program yet stay visibly disabled.
+    const auto apply = [](QAction *action, const MenuEntry &entry, bool available) {
+        if (action->isSeparator())
+            return;
+        action->setText(menuText(entry.caption));
+        action->setEnabled(entry.enabled && available);
+    };
+    for (int i = 0; i < PopupMenuState::EntryCount; ++i)
+        apply(m_popupActions[i], m_popupState.entries[std::size_t(i)],
+              i != PopupMenuState::Settings && i != PopupMenuState::CustomContent);
+    for (int i = 0; i < PopupMenuState::SubscriptionEntryCount; ++i)
+        apply(m_subscriptionActions[i], m_popupState.subscriptionMenu[std::size_t(i)],
+              i != PopupMenuState::SubscriptionAdd && i != PopupMenuState::SubscriptionEdit);
+    for (int i = 0; i < PopupMenuState::GroupEntryCount; ++i)
+        apply(m_groupActions[i], m_popupState.groupMenu[std::size_t(i)],
+              i != PopupMenuState::GroupAdd && i != PopupMenuState::GroupEdit);
+    for (int i = 0; i < PopupMenuState::CustomContentEntryCount; ++i)
+        apply(m_customContentActions[i], m_popupState.customContentMenu[std::size_t(i)], false);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Children report to the central widget while they are being built.
+    if (!m_treeView || !m_logView)
+        return QMainWindow::eventFilter(watched, event);
+    if (watched == m_central && event->type() == QEvent::Resize) {
+        layoutPanes();
+    } else if (watched == m_treeView) {
+        if (event->type() == QEvent::KeyPress) {
+            m_keyHeld = true;
+        } else if (event->type() == QEvent::KeyRelease &&
+                   !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+            // Keyboard moves show the page of the node selected when the key comes up.
+            m_lastButton = Qt::LeftButton;
+            m_keyHeld = false;
+            nodeClicked(selectedNode(), m_lastButton);
+        }
+    } else if (watched == m_treeView->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_lastButton = static_cast<QMouseEvent *>(event)->button();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            m_lastButton = mouse->button();
+            const QModelIndex index = m_treeView->indexAt(mouse->position().toPoint());
+            if (index.isValid())
+                nodeClicked(NewsTreeModel::nodeAt(index), m_lastButton);
+            else if (m_lastButton == Qt::RightButton)
+                openPopup(PopupOrigin::emptyTreeSpace());
+        }
+    } else if (watched == m_logView->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            openPopup(PopupOrigin::logList());
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    SaveWindowPosition(m_store, m_context, kWindowName, *this);
+    SaveWindowSize(m_store, m_context, kWindowName, *this);
+    if (m_splash)
+        m_splash->close();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::markReadStatus(bool read)
+{
+    m_controller->MARK_Read_Status(read);
+}
+
+void MainWindow::deleteSubscription()
+{
+    const DeleteResult result = DELETE_Subscription(*m_controller, *m_asker);
+    if (result.outcome != DeleteOutcome::Deleted)
+        return;
+    m_localPages->SHOW_Local_Page(0);
+    m_popupState.entries[PopupMenuState::UpdateAll].enabled = result.subscriptionsRemain;
+    applyPopupState();
+}
+
+void MainWindow::deleteGroup()
+{
+    DELETE_Group(*m_controller, *m_asker);
+}
+
+void MainWindow::updateSubscription()
+{
+    if (NewsNode *node = selectedNode()) {
+        m_scheduler->QueueSubscriptionUpdate(node->key());
+        m_scheduler->switchQueueTimerOn();
+    }
+}
+
+void MainWindow::updateAll()
+{
+    m_scheduler->UpdateAllSubscriptions();
+}
+
+void MainWindow::clearLog()
+{
+    m_log.clear();
+}
+
+void MainWindow::showLocalPage(int pageNumber)
+{
+    if (pageNumber == 2)
+        m_localPages->SHOW_Local_Page(pageNumber, [this] { m_pageView->setFocus(); });
+    else
+        m_localPages->SHOW_Local_Page(pageNumber);
+}
+
+void MainWindow::openMakersSite()
+{
+    m_shell->ShellOpen(makerSiteAddress(m_context));
+}
+
+void MainWindow::exitProgram()
+{
+    close();
 }
 
 } // namespace brindle

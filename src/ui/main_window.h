@@ -1,17 +1,181 @@
 #pragma once
 
+#include "core/activity_log.h"
+#include "core/desktop_hooks.h"
+#include "feed/news_tree.h"
+#include "feed/popup_menu_state.h"
+#include "ui/image_list.h"
+#include "ui/window_layout.h"
+
+#include <QHash>
 #include <QMainWindow>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QListView;
+class QMenu;
+class QProgressBar;
+class QTreeView;
 
 namespace brindle {
 
+class ActivityLogModel;
+class ConnectionMonitor;
+class LocalPages;
+class NewsPages;
+class NewsTreeController;
+class NewsTreeModel;
+class NewsTreeViewBinder;
+class Options;
+class PageViewWidget;
+class QuestionAsker;
+class SettingsStore;
+class SplashWindow;
+class TitlePanelWidget;
+class UpdateScheduler;
+class bkDLControl;
 struct AppContext;
 
-// The program's main window.
-class MainWindow : public QMainWindow
+namespace platform {
+class ConnectionQuery;
+}
+
+// The program's main window: the news tree on the left, the title panel and the page view on the
+// right, the activity log below, the status bar, the menu bar menu and the popup menu of the tree
+// and the log. It also owns the download control, the update scheduler and the connection
+// monitor.
+class MainWindow : public QMainWindow, private MainWindowState, private SplashProgress
 {
     Q_OBJECT
 public:
-    explicit MainWindow(const AppContext &context, QWidget *parent = nullptr);
+    // The store, the context and the connection query must outlive the window.
+    MainWindow(SettingsStore &store, AppContext &context, platform::ConnectionQuery &connection,
+               QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // The start-up sequence: splash, tree, first log line, size and position, start page, first
+    // node selected, timers on. Shows the window.
+    void startUp();
+    bool isLoaded() const { return m_windowLoaded; }
+
+    // Replaces the message boxes of the delete commands (tests answer them). Not owned.
+    void setQuestionAsker(QuestionAsker *asker);
+
+    // The popup as set up for a place, without opening it.
+    void setUpPopup(const PopupOrigin &origin);
+    const PopupMenuState &popupState() const { return m_popupState; }
+    QMenu *popupMenu() const { return m_popup; }
+    QMenu *menuBarMenu() const { return m_mainMenu; }
+    // The popup's action at an index, and the actions of its three sub-menus.
+    QAction *popupAction(int index) const { return m_popupActions.at(index); }
+    QAction *subscriptionMenuAction(int index) const { return m_subscriptionActions.at(index); }
+    QAction *groupMenuAction(int index) const { return m_groupActions.at(index); }
+    QAction *customContentMenuAction(int index) const { return m_customContentActions.at(index); }
+
+    // The node-click handling: what a click with that button on the node does.
+    void nodeClicked(NewsNode *node, Qt::MouseButton button);
+
+    NewsTree &tree() { return m_tree; }
+    NewsTreeController &controller() const { return *m_controller; }
+    ActivityLog &activityLog() { return m_log; }
+    UpdateScheduler &scheduler() const { return *m_scheduler; }
+    ConnectionMonitor &connectionMonitor() const { return *m_monitor; }
+    bkDLControl &downloadControl() const { return *m_control; }
+    QTreeView *treeView() const { return m_treeView; }
+    QListView *logView() const { return m_logView; }
+    PageViewWidget *pageView() const { return m_pageView; }
+    TitlePanelWidget *titlePanel() const { return m_titlePanel; }
+    SplashWindow *splash() const { return m_splash.get(); }
+    QProgressBar *downloadProgressBar() const { return m_downloadProgress; }
+    QProgressBar *webProgressBar() const { return m_webProgress; }
+    // A status bar panel ("ver", "net", "user", "web"): its text and icon key.
+    QString statusText(const QString &panel) const;
+    QString statusIconKey(const QString &panel) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct StatusPanel
+    {
+        QLabel *icon = nullptr;
+        QLabel *text = nullptr;
+        QString iconKey;
+    };
+
+    bool isMinimisedOrHidden() const override;
+    void advance() override;
+
+    void buildWidgets();
+    void buildMenus();
+    void connectPieces();
+    void prepareControls();
+    void layoutPanes();
+    void setStatus(const QString &panel, const QString &text, const QString &iconKey);
+    void applyPopupState();
+    void openPopup(const PopupOrigin &origin);
+    NewsNode *selectedNode() const;
+
+    // Commands.
+    void markReadStatus(bool read);
+    void deleteSubscription();
+    void deleteGroup();
+    void updateSubscription();
+    void updateAll();
+    void clearLog();
+    void showLocalPage(int pageNumber);
+    void openMakersSite();
+    void exitProgram();
+
+    SettingsStore &m_store;
+    AppContext &m_context;
+    platform::ConnectionQuery &m_connection;
+    std::unique_ptr<Options> m_options;
+    ImageList m_images;
+    NewsTree m_tree;
+    ActivityLog m_log;
+    std::unique_ptr<ShellOpener> m_shell;
+    std::unique_ptr<QuestionAsker> m_boxAsker;
+    QuestionAsker *m_asker = nullptr;
+    std::unique_ptr<NewsTreeController> m_controller;
+    std::unique_ptr<SplashWindow> m_splash;
+
+    QWidget *m_central = nullptr;
+    QTreeView *m_treeView = nullptr;
+    NewsTreeModel *m_treeModel = nullptr;
+    NewsTreeViewBinder *m_binder = nullptr;
+    QListView *m_logView = nullptr;
+    ActivityLogModel *m_logModel = nullptr;
+    TitlePanelWidget *m_titlePanel = nullptr;
+    PageViewWidget *m_pageView = nullptr;
+    QProgressBar *m_downloadProgress = nullptr;
+    QProgressBar *m_webProgress = nullptr;
+    QWidget *m_verticalBar = nullptr;
+    QWidget *m_horizontalBar = nullptr;
+    QHash<QString, StatusPanel> m_panels;
+
+    std::unique_ptr<NewsPages> m_newsPages;
+    std::unique_ptr<LocalPages> m_localPages;
+    bkDLControl *m_control = nullptr;
+    UpdateScheduler *m_scheduler = nullptr;
+    ConnectionMonitor *m_monitor = nullptr;
+
+    QMenu *m_mainMenu = nullptr;
+    QMenu *m_popup = nullptr;
+    QVector<QAction *> m_popupActions;
+    QVector<QAction *> m_subscriptionActions;
+    QVector<QAction *> m_groupActions;
+    QVector<QAction *> m_customContentActions;
+    PopupMenuState m_popupState;
+
+    SplitterPositions m_splitters;
+    Qt::MouseButton m_lastButton = Qt::LeftButton;
+    bool m_keyHeld = false;
+    bool m_windowLoaded = false;
+    Qt::WindowStates m_lastWindowState;
 };
 
 } // namespace brindle

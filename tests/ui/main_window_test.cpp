@@ -1,18 +1,312 @@
-#include "core/app_context.h"
 #include "ui/main_window.h"
 
+#include "download/update_scheduler.h"
+#include "feed/delete_commands.h"
+#include "feed/feed_test_support.h"
+#include "pages/local_pages.h"
+#include "pages/templates.h"
+#include "platform/network_state.h"
+#include "ui/page_view_widget.h"
+#include "ui/single_instance.h"
+#include "ui/title_panel_widget.h"
+#include "ui/window_layout.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
+#include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
 using namespace brindle;
+using namespace brindle::testing;
+using namespace Qt::StringLiterals;
 
-TEST(MainWindow, CaptionIsTheProgramName)
+namespace {
+
+const QString kUnread = u"<UNREAD>"_s;
+const QString kRead = u"<READ>"_s;
+
+class OfflineQuery : public platform::ConnectionQuery
 {
-    AppContext context;
-    context.programName = QStringLiteral("Brindle");
-    MainWindow window(context);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Brindle"));
+public:
+    platform::ConnectionState query() override { return {}; }
+};
+
+class YesAsker : public QuestionAsker
+{
+public:
+    bool ask(const QString &title, const QString &text) override
+    {
+        asked << title + u'|' + text;
+        return true;
+    }
+    void tell(const QString &title, const QString &) override { told << title; }
+    QStringList asked;
+    QStringList told;
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { installLocalPages(world.context); }
+
+    void start()
+    {
+        window = std::make_unique<MainWindow>(world.store, world.context, offline);
+        window->startUp();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->isLoaded(); }, 20000));
+    }
+
+    void addTwoSubscriptions()
+    {
+        world.addSubscription(u"S1X"_s, u"Daily"_s);
+        world.cacheItems(u"S1X"_s, {{u"one"_s, kUnread}, {u"two"_s, kRead}});
+        world.addSubscription(u"S2Y"_s, u"Weekly"_s);
+        world.cacheItems(u"S2Y"_s, {{u"three"_s, kUnread}});
+    }
+
+    QModelIndex indexOf(const NewsNode *node) const
+    {
+        QTreeView *view = window->treeView();
+        for (QModelIndex index = view->model()->index(0, 0); index.isValid();
+             index = view->indexBelow(index)) {
+            if (index.data(Qt::UserRole + 1).value<NewsNode *>() == node)
+                return index;
+        }
+        return {};
+    }
+
+    void click(const NewsNode *node, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QModelIndex index = indexOf(node);
+        ASSERT_TRUE(index.isValid());
+        QTreeView *view = window->treeView();
+        QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
+    }
+
+    FeedWorld world;
+    OfflineQuery offline;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartsOnAnEmptyDataHome)
+{
+    start();
+    NewsTree &tree = window->tree();
+    ASSERT_EQ(tree.rootCount(), 1);
+    EXPECT_EQ(tree.root(0)->key(), world.context.defaultGroupId);
+    EXPECT_EQ(tree.selected(), tree.root(0));
+    EXPECT_TRUE(window->scheduler().queue().isEmpty());
+    EXPECT_FALSE(window->scheduler().isQueueTimerOn());
+
+    ASSERT_FALSE(window->activityLog().lines().isEmpty());
+    const LogLine &line = window->activityLog().lines().last();
+    EXPECT_TRUE(line.text.endsWith(u" - Starting Brindle "_s + world.context.versionText))
+        << line.text.toStdString();
+    EXPECT_EQ(line.iconKey, u"tray_icon"_s);
+
+    EXPECT_EQ(window->statusText(u"ver"_s), world.context.versionText + u' ');
+    EXPECT_EQ(window->statusIconKey(u"ver"_s), u"tray_icon"_s);
+    EXPECT_EQ(window->statusText(u"net"_s), u"Offline"_s);
+    EXPECT_EQ(window->statusIconKey(u"net"_s), u"net_offline"_s);
+    EXPECT_EQ(window->statusText(u"user"_s), u"Single user settings "_s);
+    // Nothing to update yet.
+    EXPECT_FALSE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
+    // The start page is the local about page while offline.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->pageView()->currentUrl().toString().endsWith(u"rss_about.htm"_s); },
+        20000));
 }
+
+TEST_F(MainWindowTest, StartsWithStoredSubscriptionsAndQueuesThemWhenAskedTo)
+{
+    addTwoSubscriptions();
+    world.setOption(u"Check At Startup"_s, 1);
+    start();
+    NewsTree &tree = window->tree();
+    const NewsNode *daily = tree.subscription(u"S1X"_s);
+    ASSERT_NE(daily, nullptr);
+    EXPECT_EQ(daily->childCount(), 2);
+    EXPECT_TRUE(daily->text().startsWith(u"Daily ("_s)) << daily->text().toStdString();
+    EXPECT_TRUE(daily->text().contains(u"1 Unread"_s)) << daily->text().toStdString();
+    EXPECT_TRUE(tree.subscription(u"S2Y"_s)->text().contains(u"1 Unread"_s));
+    EXPECT_EQ(window->scheduler().queue().size(), 2);
+    EXPECT_TRUE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
+    // The first node is selected and collapsed; no subscription page was written for it.
+    EXPECT_EQ(tree.selected(), tree.root(0));
+    EXPECT_FALSE(tree.root(0)->isExpanded());
+    EXPECT_FALSE(QFile::exists(world.context.customFolder + u"S1X/"_s + pageFileName()));
+}
+
+TEST_F(MainWindowTest, ClickingAnItemShowsItsPageAndMarksItRead)
+{
+    addTwoSubscriptions();
+    start();
+    NewsTree &tree = window->controller().tree();
+    // Start-up leaves the first node, the group, collapsed.
+    tree.setExpanded(tree.subscription(u"S1X"_s)->parent(), true);
+    tree.setExpanded(tree.subscription(u"S1X"_s), true);
+    const QString page = world.context.customFolder + pageFileName();
+    QFile::remove(page);
+    click(tree.item(u"S1X"_s, 1));
+    // The default item template writes its page into the custom folder itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(page); }, 20000));
+    EXPECT_TRUE(ReadTextFile(page).contains(u"<BODY class=\"style1\">"_s));
+    EXPECT_EQ(world.itemValue(u"S1X"_s, 1, u"Tag"_s), kRead);
+    EXPECT_EQ(tree.subscription(u"S1X"_s)->text(), u"Daily (0 New, 0 Unread, 2 Total)"_s);
+    EXPECT_FALSE(tree.item(u"S1X"_s, 1)->isBold());
+}
+
+TEST_F(MainWindowTest, CheckAtStartupStoredAsTrueQueuesNothing)
+{
+    addTwoSubscriptions();
+    world.setOption(u"Check At Startup"_s, -1);
+    start();
+    EXPECT_TRUE(window->scheduler().queue().isEmpty());
+}
+
+TEST_F(MainWindowTest, PopupFollowsTheKindOfNode)
+{
+    addTwoSubscriptions();
+    start();
+    NewsTree &tree = window->tree();
+    const auto mark = [this](int i) { return window->popupAction(i); };
+
+    window->setUpPopup(PopupOrigin::forNode(tree.root(0)));
+    EXPECT_FALSE(mark(PopupMenuState::MarkRead)->isEnabled());
+    EXPECT_TRUE(window->groupMenuAction(PopupMenuState::GroupDelete)->isEnabled());
+    EXPECT_FALSE(window->subscriptionMenuAction(PopupMenuState::SubscriptionDelete)->isEnabled());
+
+    window->setUpPopup(PopupOrigin::forNode(tree.subscription(u"S1X"_s)));
+    EXPECT_EQ(mark(PopupMenuState::MarkRead)->text(), u"Mark all items in Daily as Read"_s);
+    EXPECT_TRUE(mark(PopupMenuState::MarkUnread)->isEnabled());
+    EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionDelete)->isEnabled());
+    EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionUpdate)->isEnabled());
+    EXPECT_FALSE(window->groupMenuAction(PopupMenuState::GroupDelete)->isEnabled());
+    // Entries whose dialogs are still missing stay disabled.
+    EXPECT_FALSE(window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->isEnabled());
+    EXPECT_FALSE(window->subscriptionMenuAction(PopupMenuState::SubscriptionAdd)->isEnabled());
+    EXPECT_FALSE(mark(PopupMenuState::Settings)->isEnabled());
+
+    window->setUpPopup(PopupOrigin::forNode(tree.item(u"S1X"_s, 2))); // a read item
+    EXPECT_EQ(mark(PopupMenuState::MarkRead)->text(), u"Mark as Read"_s);
+    EXPECT_FALSE(mark(PopupMenuState::MarkRead)->isEnabled());
+    EXPECT_TRUE(mark(PopupMenuState::MarkUnread)->isEnabled());
+
+    // A right click on empty tree space opens the popup set up for it.
+    QTreeView *view = window->treeView();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {},
+                      QPoint(5, view->viewport()->height() - 5));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->popupMenu()->isVisible(); }, 20000));
+    EXPECT_EQ(mark(PopupMenuState::MarkRead)->text(), u"Mark As Read"_s);
+    EXPECT_FALSE(mark(PopupMenuState::MarkRead)->isEnabled());
+    EXPECT_FALSE(mark(PopupMenuState::MarkUnread)->isEnabled());
+    window->popupMenu()->close();
+
+    EXPECT_EQ(window->popupMenu()->actions().size(), PopupMenuState::EntryCount);
+    EXPECT_EQ(window->popupMenu()->actions().at(PopupMenuState::Exit)->text(), u"Exit"_s);
+}
+
+TEST_F(MainWindowTest, MarkAsUnreadFromThePopupMarksEveryItem)
+{
+    addTwoSubscriptions();
+    start();
+    NewsTree &tree = window->tree();
+    tree.setSelected(tree.subscription(u"S1X"_s));
+    window->setUpPopup(PopupOrigin::forNode(tree.subscription(u"S1X"_s)));
+    window->popupAction(PopupMenuState::MarkUnread)->trigger();
+    EXPECT_EQ(world.itemValue(u"S1X"_s, 2, u"Tag"_s), kUnread);
+    EXPECT_TRUE(tree.subscription(u"S1X"_s)->text().contains(u"2 Unread"_s));
+}
+
+TEST_F(MainWindowTest, DeletingTheLastSubscriptionsAfterYes)
+{
+    world.addSubscription(u"S1X"_s, u"Daily"_s);
+    world.cacheItems(u"S1X"_s, {{u"one"_s, kUnread}});
+    start();
+    YesAsker asker;
+    window->setQuestionAsker(&asker);
+    NewsTree &tree = window->tree();
+    tree.setSelected(tree.subscription(u"S1X"_s));
+    window->setUpPopup(PopupOrigin::forNode(tree.subscription(u"S1X"_s)));
+    window->subscriptionMenuAction(PopupMenuState::SubscriptionDelete)->trigger();
+
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_EQ(asker.asked[0],
+              u"Delete Subscription...|"_s + deleteSubscriptionQuestion(u"Daily"_s));
+    EXPECT_EQ(tree.subscription(u"S1X"_s), nullptr);
+    EXPECT_FALSE(world.subscriptions().siteIds().contains(u"S1X"_s));
+    EXPECT_FALSE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->pageView()->currentUrl().toString().endsWith(u"rss_about.htm"_s); },
+        20000));
+}
+
+TEST_F(MainWindowTest, TheDefaultGroupIsNotDeleted)
+{
+    start();
+    YesAsker asker;
+    window->setQuestionAsker(&asker);
+    NewsTree &tree = window->tree();
+    tree.setSelected(tree.root(0));
+    window->setUpPopup(PopupOrigin::forNode(tree.root(0)));
+    window->groupMenuAction(PopupMenuState::GroupDelete)->trigger();
+    EXPECT_TRUE(asker.asked.isEmpty());
+    EXPECT_EQ(asker.told, QStringList{u"Delete Group..."_s});
+    EXPECT_EQ(tree.rootCount(), 1);
+}
+
+TEST_F(MainWindowTest, ClosingSavesThePlacement)
+{
+    start();
+    window->close();
+    EXPECT_EQ(world.store.GetValue(world.context.hive, world.context.rootKey, u"frmMainWidth"_s)
+                  .toNumber(),
+              pixelsToTwips(window->width()));
+}
+
+TEST(SingleInstance, ASecondLockOnTheSameDataHomeFails)
+{
+    QTemporaryDir home;
+    SingleInstanceLock first(home.path());
+    ASSERT_TRUE(first.acquire());
+    SingleInstanceLock second(home.path());
+    EXPECT_FALSE(second.acquire());
+    EXPECT_EQ(alreadyRunningText(u"Brindle"_s), u"Brindle already running.."_s);
+    EXPECT_EQ(alreadyRunningTitle(), u"Error..."_s);
+}
+
+TEST(SingleInstance, TheProgramRefusesToStartTwiceAndWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(u"home"_s);
+    QDir().mkpath(home);
+    QLockFile held(SingleInstanceLock::lockFileName(home));
+    ASSERT_TRUE(held.tryLock(0));
+
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(BRINDLE_PROGRAM), {u"--home"_s, home});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    QByteArray errors;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            errors += program.readAllStandardError();
+            return errors.contains("Brindle already running..");
+        },
+        30000));
+    EXPECT_FALSE(QFile::exists(home + u"/machine.db"_s));
+    program.kill();
+    program.waitForFinished(30000);
+}
+
+} // namespace
