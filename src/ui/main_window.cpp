@@ -13,6 +13,7 @@
 #include "pages/templates.h"
 #include "platform/user_name.h"
 #include "ui/activity_log_model.h"
+#include "ui/desktop_shell.h"
 #include "ui/news_tree_model.h"
 #include "ui/page_view_widget.h"
 #include "ui/splash_window.h"
@@ -22,7 +23,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -49,18 +49,6 @@ namespace {
 const QString kWindowName = QStringLiteral("frmMain");
 constexpr int kMinimumWidth = 640;
 constexpr int kMinimumHeight = 480;
-
-// Addresses go to the user's own browser, files to their program.
-class DesktopShell : public ShellOpener
-{
-public:
-    void ShellOpen(const QString &target) override
-    {
-        const QUrl url = QUrl::fromUserInput(target);
-        if (url.isValid())
-            QDesktopServices::openUrl(url);
-    }
-};
 
 // The delete commands' questions as modal message boxes; the texts may hold feed titles.
 class MessageBoxAsker : public QuestionAsker
