@@ -17,10 +17,13 @@
 #include "ui/news_tree_model.h"
 #include "ui/page_view_widget.h"
 #include "ui/splash_window.h"
+#include "ui/splitter_bar.h"
 #include "ui/title_panel_widget.h"
+#include "ui/tray_host.h"
 #include "ui/window_placement.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QGuiApplication>
@@ -166,9 +169,10 @@ void MainWindow::buildWidgets()
     m_webProgress->setObjectName(QStringLiteral("pBarWeb"));
     m_webProgress->setTextVisible(false);
 
-    // The splitter bars stay where the stored positions put them for now.
-    m_verticalBar = new QWidget(m_central);
-    m_horizontalBar = new QWidget(m_central);
+    m_verticalBar = new SplitterBar(Qt::Vertical, m_central);
+    m_verticalBar->setObjectName(QStringLiteral("picSplitterV"));
+    m_horizontalBar = new SplitterBar(Qt::Horizontal, m_central);
+    m_horizontalBar->setObjectName(QStringLiteral("picSplitterH"));
 
     auto *bar = statusBar();
     bar->setFixedHeight(layout::kStatusBarHeightPixels);
@@ -263,6 +267,14 @@ void MainWindow::buildMenus()
 
 void MainWindow::connectPieces()
 {
+    connect(m_verticalBar, &SplitterBar::dragMoved, this, &MainWindow::verticalSplitterDragged);
+    connect(m_horizontalBar, &SplitterBar::dragMoved, this, &MainWindow::horizontalSplitterDragged);
+    connect(m_verticalBar, &SplitterBar::dragFinished, this,
+            [this] { splitterDragFinished(Qt::Vertical); });
+    connect(m_horizontalBar, &SplitterBar::dragFinished, this,
+            [this] { splitterDragFinished(Qt::Horizontal); });
+    // A session that ends closes the window as the program's own close: no trip to the tray.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { m_programClosing = true; });
     connect(m_monitor, &ConnectionMonitor::panelChanged, this,
             [this](const QString &text, const QString &iconKey) {
                 setStatus(QStringLiteral("net"), text, iconKey);
@@ -332,8 +344,8 @@ void MainWindow::prepareControls()
     setStatus(QStringLiteral("web"), QString(), QStringLiteral("browser"));
     setStatus(QStringLiteral("net"), QStringLiteral("Offline"), QStringLiteral("net_offline"));
 
-    m_verticalBar->setAutoFillBackground(true);
-    m_horizontalBar->setAutoFillBackground(true);
+    m_verticalBar->setDragColour(colourFromValue(m_context.splitterDragColour));
+    m_horizontalBar->setDragColour(colourFromValue(m_context.splitterDragColour));
 
     m_webProgress->setVisible(m_options->isOn(Option::ShowWebProgress));
     m_downloadProgress->setVisible(m_options->isOn(Option::ShowDownloadProgress));
@@ -382,8 +394,11 @@ void MainWindow::startUp()
     layoutPanes();
     m_localPages->SHOW_Start_Page();
     m_lastWindowState = windowState();
-    if (m_options->isOn(Option::AutoMinimise))
+    if (m_options->isOn(Option::AutoMinimise)) {
         setWindowState(windowState() | Qt::WindowMinimized);
+        if (m_tray && m_options->isOn(Option::CloseToTray))
+            m_tray->SendToTray(false);
+    }
     RestoreWindowPosition(m_store, m_context, kWindowName, *this);
 
     if (!m_tree.isEmpty()) {
@@ -400,7 +415,7 @@ void MainWindow::startUp()
     QTimer::singleShot(0, this, [this] { m_windowLoaded = true; });
 }
 
-void MainWindow::layoutPanes()
+PaneLayoutInput MainWindow::paneLayoutInput() const
 {
     const int barHeight = statusBar()->isVisible() ? statusBar()->height() : 0;
     PaneLayoutInput input;
@@ -411,8 +426,21 @@ void MainWindow::layoutPanes()
     input.downloadProgressShown = m_options->isOn(Option::ShowDownloadProgress);
     input.webProgressShown = m_options->isOn(Option::ShowWebProgress);
     input.splitters = m_splitters;
-    const PaneLayout panes = LayoutPanes(input);
+    return input;
+}
 
+void MainWindow::layoutPanes()
+{
+    const PaneLayoutInput input = paneLayoutInput();
+    placePanes(m_draggedHorizontalTop >= 0
+                   ? LayoutPanesWithHorizontalTop(input, m_draggedHorizontalTop)
+                   : LayoutPanes(input));
+}
+
+void MainWindow::placePanes(const PaneLayout &panes)
+{
+    m_panes = panes;
+    const PaneLayoutInput input = paneLayoutInput();
     m_treeView->setGeometry(panes.tree);
     m_titlePanel->setGeometry(panes.titlePanel);
     m_pageView->setGeometry(panes.browser);
@@ -425,6 +453,39 @@ void MainWindow::layoutPanes()
     m_downloadProgress->setVisible(input.downloadProgressShown);
     m_webProgress->setGeometry(panes.webProgress);
     m_webProgress->setVisible(input.webProgressShown);
+}
+
+void MainWindow::verticalSplitterDragged(const QPoint &candidate)
+{
+    const int left = pixelsToTwips(candidate.x());
+    if (!splitterDragLimits(paneLayoutInput().client).acceptsVerticalLeft(left))
+        return;
+    m_splitters.vertical = left;
+    layoutPanes();
+}
+
+void MainWindow::horizontalSplitterDragged(const QPoint &candidate)
+{
+    const int top = pixelsToTwips(candidate.y());
+    if (!splitterDragLimits(paneLayoutInput().client).acceptsHorizontalTop(top))
+        return;
+    m_draggedHorizontalTop = top;
+    layoutPanes();
+}
+
+void MainWindow::splitterDragFinished(Qt::Orientation orientation)
+{
+    if (orientation == Qt::Vertical) {
+        m_splitters.vertical = m_panes.verticalBarLeft;
+        storeVerticalSplitterPosition(m_store, m_context, m_splitters.vertical);
+        return;
+    }
+    m_splitters.horizontal =
+        horizontalSplitterPosition(paneLayoutInput(), m_panes.horizontalBarTop);
+    m_draggedHorizontalTop = -1;
+    storeHorizontalSplitterPosition(m_store, m_context, m_splitters.horizontal);
+    layoutPanes();
+    m_logView->scrollToBottom();
 }
 
 void MainWindow::setStatus(const QString &panel, const QString &text, const QString &iconKey)
@@ -525,7 +586,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (!m_treeView || !m_logView)
         return QMainWindow::eventFilter(watched, event);
     if (watched == m_central && event->type() == QEvent::Resize) {
-        layoutPanes();
+        if (!isMinimized()) {
+            layoutPanes();
+            windowStateOrSizeChanged();
+        }
     } else if (watched == m_treeView) {
         if (event->type() == QEvent::KeyPress) {
             m_keyHeld = true;
@@ -557,11 +621,55 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Only the user's own close (title bar, system menu) goes to the tray; the program's Exit
+    // commands and the end of the session close for real.
+    if (!m_programClosing && m_tray && m_options->isOn(Option::CloseToTray)) {
+        event->ignore();
+        m_tray->SendToTray(true);
+        return;
+    }
+    shutDown();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::shutDown()
+{
     SaveWindowPosition(m_store, m_context, kWindowName, *this);
     SaveWindowSize(m_store, m_context, kWindowName, *this);
+    if (m_tray)
+        m_tray->RemoveTrayIcon();
     if (m_splash)
         m_splash->close();
-    QMainWindow::closeEvent(event);
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows) {
+        if (window != this && window->isVisible())
+            window->close();
+    }
+    // A download in flight is abandoned; every setting was written when it changed.
+    QCoreApplication::quit();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        windowStateOrSizeChanged();
+}
+
+void MainWindow::windowStateOrSizeChanged()
+{
+    if (!m_windowLoaded)
+        return;
+    const Qt::WindowStates state = windowState();
+    const bool minimised = state.testFlag(Qt::WindowMinimized);
+    if (minimised && !m_restoring && m_tray && m_options->isOn(Option::CloseToTray))
+        m_tray->SendToTray(true);
+    if (!minimised && m_lastWindowState.testFlag(Qt::WindowMinimized) && m_tray)
+        m_tray->Clear_Popups();
+    m_restoring = false;
+    if (!minimised)
+        layoutPanes();
+    m_lastWindowState = state;
 }
 
 void MainWindow::markReadStatus(bool read)
@@ -617,6 +725,7 @@ void MainWindow::openMakersSite()
 
 void MainWindow::exitProgram()
 {
+    m_programClosing = true;
     close();
 }
 

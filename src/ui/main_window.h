@@ -33,7 +33,9 @@ class PageViewWidget;
 class QuestionAsker;
 class SettingsStore;
 class SplashWindow;
+class SplitterBar;
 class TitlePanelWidget;
+class TrayHost;
 class UpdateScheduler;
 class bkDLControl;
 struct AppContext;
@@ -62,6 +64,12 @@ public:
 
     // Replaces the message boxes of the delete commands (tests answer them). Not owned.
     void setQuestionAsker(QuestionAsker *asker);
+    // The tray icon and alert windows; without one the window minimises and closes as usual.
+    // Not owned.
+    void setTrayHost(TrayHost *tray) { m_tray = tray; }
+    // Set while the window comes back from the tray, so the resize that follows does not send it
+    // straight back.
+    void setRestoringFromTray() { m_restoring = true; }
 
     // The popup as set up for a place, without opening it.
     void setUpPopup(const PopupOrigin &origin);
@@ -90,6 +98,8 @@ public:
     SplashWindow *splash() const { return m_splash.get(); }
     QProgressBar *downloadProgressBar() const { return m_downloadProgress; }
     QProgressBar *webProgressBar() const { return m_webProgress; }
+    SplitterBar *verticalSplitter() const { return m_verticalBar; }
+    SplitterBar *horizontalSplitter() const { return m_horizontalBar; }
     // A status bar panel ("ver", "net", "user", "web"): its text and icon key.
     QString statusText(const QString &panel) const;
     QString statusIconKey(const QString &panel) const;
@@ -97,6 +107,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     struct StatusPanel
@@ -113,7 +124,14 @@ private:
     void buildMenus();
     void connectPieces();
     void prepareControls();
+    PaneLayoutInput paneLayoutInput() const;
     void layoutPanes();
+    void placePanes(const PaneLayout &panes);
+    void verticalSplitterDragged(const QPoint &candidate);
+    void horizontalSplitterDragged(const QPoint &candidate);
+    void splitterDragFinished(Qt::Orientation orientation);
+    void windowStateOrSizeChanged();
+    void shutDown();
     void setStatus(const QString &panel, const QString &text, const QString &iconKey);
     void applyPopupState();
     void openPopup(const PopupOrigin &origin);
@@ -153,8 +171,8 @@ private:
     PageViewWidget *m_pageView = nullptr;
     QProgressBar *m_downloadProgress = nullptr;
     QProgressBar *m_webProgress = nullptr;
-    QWidget *m_verticalBar = nullptr;
-    QWidget *m_horizontalBar = nullptr;
+    SplitterBar *m_verticalBar = nullptr;
+    SplitterBar *m_horizontalBar = nullptr;
     QHash<QString, StatusPanel> m_panels;
 
     std::unique_ptr<NewsPages> m_newsPages;
@@ -171,10 +189,15 @@ private:
     QVector<QAction *> m_customContentActions;
     PopupMenuState m_popupState;
 
+    TrayHost *m_tray = nullptr;
     SplitterPositions m_splitters;
+    PaneLayout m_panes;
+    int m_draggedHorizontalTop = -1; // twips, while the horizontal bar is dragged
     Qt::MouseButton m_lastButton = Qt::LeftButton;
     bool m_keyHeld = false;
     bool m_windowLoaded = false;
+    bool m_restoring = false;
+    bool m_programClosing = false;
     Qt::WindowStates m_lastWindowState;
 };
 

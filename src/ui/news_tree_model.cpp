@@ -1,6 +1,7 @@
 #include "ui/news_tree_model.h"
 
 #include "ui/image_list.h"
+#include "ui/title_panel_widget.h"
 
 #include <QBrush>
 #include <QColor>
@@ -14,12 +15,6 @@ namespace brindle {
 namespace {
 
 constexpr qint32 kWhite = 0xFFFFFF;
-
-// The node's colour value is red + 256 * green + 65536 * blue.
-QColor colourOf(qint32 value)
-{
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
 
 } // namespace
 
@@ -95,7 +90,7 @@ QVariant NewsTreeModel::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
         if (node->background() == kWhite)
             return {};
-        return QBrush(colourOf(node->background()));
+        return QBrush(colourFromValue(node->background()));
     case Qt::ForegroundRole:
         if (node->background() == kWhite)
             return {};

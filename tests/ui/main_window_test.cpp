@@ -8,12 +8,15 @@
 #include "platform/network_state.h"
 #include "ui/page_view_widget.h"
 #include "ui/single_instance.h"
+#include "ui/splitter_bar.h"
 #include "ui/title_panel_widget.h"
+#include "ui/tray_host.h"
 #include "ui/window_layout.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QLockFile>
 #include <QMenu>
 #include <QProcess>
@@ -51,14 +54,24 @@ public:
     QStringList told;
 };
 
+class RecordingTray : public TrayHost
+{
+public:
+    void SendToTray(bool animate) override { calls << (animate ? u"send animated"_s : u"send"_s); }
+    void RemoveTrayIcon() override { calls << u"remove"_s; }
+    void Clear_Popups() override { calls << u"clear popups"_s; }
+    QStringList calls;
+};
+
 class MainWindowTest : public ::testing::Test
 {
 protected:
     void SetUp() override { installLocalPages(world.context); }
 
-    void start()
+    void start(TrayHost *tray = nullptr)
     {
         window = std::make_unique<MainWindow>(world.store, world.context, offline);
+        window->setTrayHost(tray);
         window->startUp();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->isLoaded(); }, 20000));
@@ -270,6 +283,132 @@ TEST_F(MainWindowTest, ClosingSavesThePlacement)
     EXPECT_EQ(world.store.GetValue(world.context.hive, world.context.rootKey, u"frmMainWidth"_s)
                   .toNumber(),
               pixelsToTwips(window->width()));
+}
+
+TEST_F(MainWindowTest, KeyboardMovesShowThePageWhenTheKeyComesUp)
+{
+    addTwoSubscriptions();
+    start();
+    NewsTree &tree = window->tree();
+    tree.setExpanded(tree.subscription(u"S1X"_s)->parent(), true);
+    tree.setExpanded(tree.subscription(u"S1X"_s), true);
+    QTreeView *view = window->treeView();
+    view->setCurrentIndex(indexOf(tree.subscription(u"S1X"_s)));
+    view->setFocus();
+
+    QTest::keyPress(view, Qt::Key_Down);
+    EXPECT_EQ(tree.selected(), tree.item(u"S1X"_s, 1));
+    EXPECT_EQ(world.itemValue(u"S1X"_s, 1, u"Tag"_s), kUnread); // still held down
+    QTest::keyRelease(view, Qt::Key_Down);
+    EXPECT_EQ(world.itemValue(u"S1X"_s, 1, u"Tag"_s), kRead);
+    EXPECT_EQ(world.itemValue(u"S1X"_s, 2, u"Tag"_s), kRead);
+    EXPECT_TRUE(tree.subscription(u"S1X"_s)->text().contains(u"0 Unread"_s));
+}
+
+// Drags a splitter bar so that its top-left corner would land on target (central widget
+// coordinates), without releasing it.
+void dragTo(SplitterBar *bar, const QPoint &target)
+{
+    const QPoint grab(1, 1);
+    QMouseEvent move(QEvent::MouseMove, target - bar->pos() + grab, bar->mapToGlobal(grab),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &move);
+}
+
+void pressOn(SplitterBar *bar)
+{
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(1, 1));
+}
+
+TEST_F(MainWindowTest, SplittersMoveOnlyWithinTheirLimitsAndStoreWhereTheyStop)
+{
+    world.setOption(u"Show Activity Log"_s, 1);
+    start();
+    const auto stored = [this](const QString &name) {
+        return world.store.GetValue(world.context.hive, world.context.rootKey, name).toNumber();
+    };
+    SplitterBar *vertical = window->verticalSplitter();
+    EXPECT_EQ(vertical->x(), twipsToPixels(layout::kTreeMinimum)); // first run
+    const int width = vertical->parentWidget()->width();
+
+    pressOn(vertical);
+    EXPECT_TRUE(vertical->isDragged());
+    dragTo(vertical, QPoint(300, vertical->y()));
+    EXPECT_EQ(vertical->x(), 300);
+    EXPECT_LT(window->treeView()->geometry().right(), 300);
+    EXPECT_GT(window->pageView()->x(), 300);
+    // Closer than the tree's minimum width to either side: the bar stays put.
+    dragTo(vertical, QPoint(twipsToPixels(layout::kTreeMinimum), vertical->y()));
+    EXPECT_EQ(vertical->x(), 300);
+    dragTo(vertical, QPoint(width - twipsToPixels(layout::kTreeMinimum), vertical->y()));
+    EXPECT_EQ(vertical->x(), 300);
+    QTest::mouseRelease(vertical, Qt::LeftButton, {}, QPoint(1, 1));
+    EXPECT_FALSE(vertical->isDragged());
+    EXPECT_EQ(stored(u"V Splitter Position"_s), pixelsToTwips(300));
+
+    SplitterBar *horizontal = window->horizontalSplitter();
+    ASSERT_TRUE(horizontal->isVisible());
+    const int logTop = window->logView()->y();
+    const int newTop = horizontal->y() - 60;
+    pressOn(horizontal);
+    dragTo(horizontal, QPoint(horizontal->x(), newTop));
+    EXPECT_EQ(horizontal->y(), newTop);
+    EXPECT_EQ(window->logView()->y(), logTop - 60);
+    EXPECT_EQ(vertical->geometry().bottom() + 1, newTop); // the vertical bar ends at the new top
+    dragTo(horizontal, QPoint(horizontal->x(), 80));      // above the 90 px limit
+    EXPECT_EQ(horizontal->y(), newTop);
+    QTest::mouseRelease(horizontal, Qt::LeftButton, {}, QPoint(1, 1));
+    const int outerHeight = window->frameGeometry().height();
+    const int statusBar =
+        window->height() - vertical->parentWidget()->height() - vertical->parentWidget()->y();
+    EXPECT_EQ(stored(u"H Splitter Position"_s), pixelsToTwips(outerHeight - statusBar - newTop));
+
+    // The log keeps its height when the window grows.
+    const int logHeight = window->logView()->height();
+    window->resize(window->width(), window->height() + 100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return horizontal->y() == newTop + 100; }, 20000));
+    EXPECT_EQ(window->logView()->height(), logHeight);
+}
+
+TEST_F(MainWindowTest, CloseAndMinimiseGoToTheTrayOnlyWhenAskedTo)
+{
+    world.setOption(u"Close To Tray"_s, 1);
+    RecordingTray tray;
+    start(&tray);
+    ASSERT_TRUE(tray.calls.isEmpty());
+
+    // The user's close goes to the tray and saves nothing.
+    window->close();
+    EXPECT_EQ(tray.calls, QStringList{u"send animated"_s});
+    EXPECT_TRUE(world.store.GetValue(world.context.hive, world.context.rootKey, u"frmMainWidth"_s)
+                    .isMissing());
+
+    tray.calls.clear();
+    window->showMinimized();
+    EXPECT_EQ(tray.calls, QStringList{u"send animated"_s});
+    tray.calls.clear();
+    window->setRestoringFromTray();
+    window->showNormal();
+    EXPECT_EQ(tray.calls, QStringList{u"clear popups"_s});
+
+    // Exit is the program's own close: it ends, removes the icon and saves the placement.
+    tray.calls.clear();
+    window->popupAction(PopupMenuState::Exit)->trigger();
+    EXPECT_EQ(tray.calls, QStringList{u"remove"_s});
+    EXPECT_FALSE(world.store.GetValue(world.context.hive, world.context.rootKey, u"frmMainWidth"_s)
+                     .isMissing());
+}
+
+TEST_F(MainWindowTest, MinimisingAtStartUpSendsToTheTrayWithoutAnimation)
+{
+    world.setOption(u"Close To Tray"_s, 1);
+    world.setOption(u"Auto Minimise"_s, 1);
+    RecordingTray tray;
+    window = std::make_unique<MainWindow>(world.store, world.context, offline);
+    window->setTrayHost(&tray);
+    window->startUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isLoaded(); }, 20000));
+    EXPECT_EQ(tray.calls, QStringList{u"send"_s});
 }
 
 TEST(SingleInstance, ASecondLockOnTheSameDataHomeFails)
