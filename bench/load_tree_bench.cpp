@@ -1,4 +1,6 @@
 // Building the news tree from a store of n subscriptions with 200 cached items each.
+#include "seed_items.h"
+
 #include "core/app_context.h"
 #include "core/settings_store.h"
 #include "core/subscription_store.h"
@@ -25,17 +27,7 @@ void fillStore(SettingsStore &store, const AppContext &context, int subscription
         subscription.groupId = context.defaultGroupId;
         subscription.channel[ChannelDetails::Title] = QStringLiteral("Subscription %1").arg(s);
         list.createSubscription(subscription);
-        list.setSiteNumber(subscription.siteId, QStringLiteral("Total Items"),
-                           kItemsPerSubscription);
-        for (int n = 1; n <= kItemsPerSubscription; ++n) {
-            store.CreateKey(context.hive, list.itemKey(subscription.siteId, n));
-            list.setItemText(subscription.siteId, n, QStringLiteral("Title"),
-                             QStringLiteral("Story %1 of subscription %2").arg(n).arg(s));
-            list.setItemText(subscription.siteId, n, QStringLiteral("Link"),
-                             QStringLiteral("http://example.org/%1/%2").arg(s).arg(n));
-            list.setItemText(subscription.siteId, n, QStringLiteral("Tag"),
-                             n % 3 == 0 ? QStringLiteral("<UNREAD>") : QStringLiteral("<READ>"));
-        }
+        bench::cacheItems(store, context, list, subscription.siteId, kItemsPerSubscription);
     }
 }
 

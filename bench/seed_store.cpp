@@ -1,5 +1,9 @@
-// Fills a data home with subscriptions to numbered feed addresses, for timing update-all:
-//   brindle_seed_store HOME COUNT BASE_URL   (subscribes to BASE_URL/feed<i>.xml, i = 1..COUNT)
+// Fills a data home with subscriptions to numbered feed addresses, for timing update-all and
+// start-up:
+//   brindle_seed_store HOME COUNT BASE_URL [ITEMS]
+// subscribes to BASE_URL/feed<i>.xml, i = 1..COUNT, each with ITEMS cached items (default none).
+#include "seed_items.h"
+
 #include "core/app_context.h"
 #include "core/data_home.h"
 #include "core/settings_store.h"
@@ -17,8 +21,8 @@ int main(int argc, char **argv)
     using namespace brindle;
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 4) {
-        std::fprintf(stderr, "usage: brindle_seed_store HOME COUNT BASE_URL\n");
+    if (arguments.size() != 4 && arguments.size() != 5) {
+        std::fprintf(stderr, "usage: brindle_seed_store HOME COUNT BASE_URL [ITEMS]\n");
         return 2;
     }
     const QString home = resolveDataHome(arguments.at(1));
@@ -27,6 +31,7 @@ int main(int argc, char **argv)
                         currentUserHiveFile(home, platform::userName()));
     const AppContext context = fillAppContext(store, home);
     SubscriptionStore subscriptions(store, context);
+    const int items = arguments.size() == 5 ? arguments.at(4).toInt() : 0;
     StoreBatch batch(store, context.hive);
     for (int i = 1; i <= arguments.at(2).toInt(); ++i) {
         NewSubscription subscription;
@@ -35,6 +40,8 @@ int main(int argc, char **argv)
         subscription.groupId = context.defaultGroupId;
         subscription.channel[ChannelDetails::Title] = QStringLiteral("Feed %1").arg(i);
         subscriptions.createSubscription(subscription);
+        if (items > 0)
+            bench::cacheItems(store, context, subscriptions, subscription.siteId, items);
     }
     return 0;
 }

@@ -78,12 +78,12 @@ NewsNode *NewsTree::insert(NewsNode *parent, std::unique_ptr<NewsNode> node)
         sorts(parent) ? sortedRow(children, node->m_text, nullptr) : int(children.size());
     node->m_parent = parent;
     NewsNode *added = node.get();
-    if (m_listener)
-        m_listener->nodesAboutToBeInserted(parent, row, row);
+    if (NewsTreeListener *listener = notified())
+        listener->nodesAboutToBeInserted(parent, row, row);
     children.insert(children.begin() + row, std::move(node));
     renumber(children, std::size_t(row));
-    if (m_listener)
-        m_listener->nodesInserted();
+    if (NewsTreeListener *listener = notified())
+        listener->nodesInserted();
     return added;
 }
 
@@ -150,24 +150,37 @@ void NewsTree::remove(NewsNode *node)
     NewsNode *parent = node->m_parent;
     Children &children = childrenOf(parent);
     const int row = node->m_row;
-    if (m_listener)
-        m_listener->nodesAboutToBeRemoved(parent, row, row);
+    if (NewsTreeListener *listener = notified())
+        listener->nodesAboutToBeRemoved(parent, row, row);
     children.erase(children.begin() + row);
     renumber(children, std::size_t(row));
-    if (m_listener)
-        m_listener->nodesRemoved();
+    if (NewsTreeListener *listener = notified())
+        listener->nodesRemoved();
+}
+
+void NewsTree::beginRebuild()
+{
+    if (NewsTreeListener *listener = notified())
+        listener->treeAboutToBeReset();
+    ++m_rebuilding;
+}
+
+void NewsTree::endRebuild()
+{
+    if (--m_rebuilding == 0 && m_listener)
+        m_listener->treeReset();
 }
 
 void NewsTree::clear()
 {
-    if (m_listener)
-        m_listener->treeAboutToBeReset();
+    if (NewsTreeListener *listener = notified())
+        listener->treeAboutToBeReset();
     m_selected = nullptr;
     m_groups.clear();
     m_subscriptions.clear();
     m_roots.clear();
-    if (m_listener)
-        m_listener->treeReset();
+    if (NewsTreeListener *listener = notified())
+        listener->treeReset();
 }
 
 NewsNode *NewsTree::group(const QString &groupId) const
@@ -197,8 +210,8 @@ NewsNode *NewsTree::item(const QString &siteId, int number) const
 
 void NewsTree::changed(NewsNode *node)
 {
-    if (m_listener)
-        m_listener->nodeChanged(node);
+    if (NewsTreeListener *listener = notified())
+        listener->nodeChanged(node);
 }
 
 void NewsTree::setText(NewsNode *node, const QString &text)
@@ -215,8 +228,8 @@ void NewsTree::setText(NewsNode *node, const QString &text)
     const int to = sortedRow(children, text, node);
     if (to == from)
         return;
-    if (m_listener)
-        m_listener->nodeAboutToBeMoved(parent, from, to);
+    if (NewsTreeListener *listener = notified())
+        listener->nodeAboutToBeMoved(parent, from, to);
     auto first = children.begin() + std::min(from, to);
     auto last = children.begin() + std::max(from, to) + 1;
     if (from < to)
@@ -224,8 +237,8 @@ void NewsTree::setText(NewsNode *node, const QString &text)
     else
         std::rotate(first, last - 1, last);
     renumber(children, std::size_t(std::min(from, to)));
-    if (m_listener)
-        m_listener->nodeMoved();
+    if (NewsTreeListener *listener = notified())
+        listener->nodeMoved();
 }
 
 void NewsTree::setTag(NewsNode *node, const QString &tag)
@@ -271,14 +284,14 @@ void NewsTree::setExpanded(NewsNode *node, bool expanded)
 void NewsTree::sortChildren(NewsNode *parent)
 {
     Children &children = childrenOf(parent);
-    if (m_listener)
-        m_listener->childrenAboutToBeSorted(parent);
+    if (NewsTreeListener *listener = notified())
+        listener->childrenAboutToBeSorted(parent);
     std::stable_sort(children.begin(), children.end(), [this](const auto &a, const auto &b) {
         return m_collator.compare(a->m_text, b->m_text) < 0;
     });
     renumber(children, 0);
-    if (m_listener)
-        m_listener->childrenSorted(parent);
+    if (NewsTreeListener *listener = notified())
+        listener->childrenSorted(parent);
 }
 
 void NewsTree::setSortChildren(NewsNode *node, bool sorted)
@@ -304,8 +317,8 @@ void NewsTree::setSelected(NewsNode *node)
     if (m_selected == node)
         return;
     m_selected = node;
-    if (m_listener)
-        m_listener->selectionChanged(node);
+    if (NewsTreeListener *listener = notified())
+        listener->selectionChanged(node);
 }
 
 } // namespace brindle

@@ -107,6 +107,10 @@ public:
     // Removes the node with all its descendants.
     void remove(NewsNode *node);
     void clear();
+    // Between these the listener hears nothing node by node; it is told of one reset instead.
+    // Building a tree of many thousand nodes costs a view far less that way.
+    void beginRebuild();
+    void endRebuild();
 
     NewsNode *group(const QString &groupId) const;
     NewsNode *subscription(const QString &siteId) const;
@@ -142,7 +146,10 @@ private:
     QHash<QString, NewsNode *> m_groups;
     QHash<QString, NewsNode *> m_subscriptions;
     NewsNode *m_selected = nullptr;
+    NewsTreeListener *notified() const { return m_rebuilding > 0 ? nullptr : m_listener; }
+
     NewsTreeListener *m_listener = nullptr;
+    int m_rebuilding = 0;
     QCollator m_collator;
 };
 

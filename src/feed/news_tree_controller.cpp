@@ -38,9 +38,11 @@ void NewsTreeController::buildTree()
     // commit each otherwise.
     StoreBatch batch(m_store, m_context.hive);
     m_building = true;
+    m_tree.beginRebuild();
     m_tree.clear();
     LOAD_Groups();
     LOAD_Subscriptions();
+    m_tree.endRebuild();
     m_building = false;
 }
 

@@ -175,3 +175,33 @@ TEST(NewsTree, RootsSortOnlyWhenAsked)
                   QStringLiteral("group"));
     EXPECT_EQ(texts(tree, nullptr).indexOf(u"B"_s), 2); // after its equal "b"
 }
+
+TEST(NewsTree, ARebuildIsAnnouncedAsOneReset)
+{
+    NewsTree tree;
+    CheckingListener listener(tree);
+    tree.setListener(&listener);
+    tree.addGroup(u"G1"_s, u"Old"_s, {}, {});
+    ASSERT_EQ(listener.inserts, 1);
+
+    tree.beginRebuild();
+    tree.clear();
+    NewsNode *group = tree.addGroup(u"G2"_s, u"News"_s, {}, {});
+    NewsNode *site = tree.addSubscription(group, u"S1"_s, u"Daily"_s, {}, {});
+    tree.addItem(site, 1, u"one"_s, {}, {}, true);
+    tree.setText(site, u"Daily (1)"_s);
+    tree.setSelected(site);
+    EXPECT_EQ(listener.resets, 0);
+    tree.endRebuild();
+
+    EXPECT_EQ(listener.resets, 1);
+    EXPECT_EQ(listener.inserts, 1);
+    EXPECT_EQ(listener.changes, 0);
+    EXPECT_TRUE(listener.selections.empty());
+    EXPECT_EQ(texts(tree, nullptr), QStringList{u"News"_s});
+    EXPECT_EQ(tree.selected(), site);
+
+    // Outside a rebuild every change is heard again.
+    tree.addItem(site, 2, u"two"_s, {}, {}, true);
+    EXPECT_EQ(listener.inserts, 2);
+}
