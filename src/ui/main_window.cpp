@@ -292,8 +292,9 @@ void MainWindow::connectPieces()
         m_webProgress->setMaximum(100);
         m_webProgress->setValue(std::clamp(percent, 0, 100));
     });
-    connect(m_pageView, &PageViewWidget::loadFinished, this, [this](bool) {
-        if (m_pageView->tag() == QStringLiteral("INIT"))
+    // A failed load reports its end before its error: the start page's tag stays for the error.
+    connect(m_pageView, &PageViewWidget::loadFinished, this, [this](bool ok) {
+        if (ok && m_pageView->tag() == QStringLiteral("INIT"))
             m_pageView->setTag(QString());
     });
     connect(m_pageView, &PageViewWidget::navigationError, this,

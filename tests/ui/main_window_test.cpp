@@ -285,6 +285,17 @@ TEST_F(MainWindowTest, ClosingSavesThePlacement)
               pixelsToTwips(window->width()));
 }
 
+TEST_F(MainWindowTest, AnOnlineStartPageThatFailsGivesWayToTheLocalOne)
+{
+    start();
+    PageViewWidget *view = window->pageView();
+    view->setTag(u"INIT"_s);
+    view->navigateToAddress(u"http://127.0.0.1:1/about.htm"_s, {}); // nothing listens there
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view->currentUrl().toString().endsWith(u"rss_about.htm"_s); }, 20000));
+    EXPECT_TRUE(view->tag().isEmpty());
+}
+
 TEST_F(MainWindowTest, KeyboardMovesShowThePageWhenTheKeyComesUp)
 {
     addTwoSubscriptions();
