@@ -263,6 +263,22 @@ void MainWindow::buildMenus()
     on(m_mainMenu->addAction(QStringLiteral("Vantory")), [this] { openMakersSite(); });
     m_mainMenu->addSeparator();
     on(m_mainMenu->addAction(QStringLiteral("&Exit")), [this] { exitProgram(); });
+
+    m_trayMenu = new QMenu(this);
+    on(m_trayMenu->addAction(menuText(QStringLiteral("Open ") + m_context.programName)), [this] {
+        if (m_tray) {
+            m_tray->GetFromTray();
+        } else {
+            showNormal();
+            activateWindow();
+        }
+    });
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(QStringLiteral("Settings"))->setEnabled(false);
+    m_trayMenu->addSeparator();
+    on(m_trayMenu->addAction(QStringLiteral("Update ALL Subscriptions")), [this] { updateAll(); });
+    m_trayMenu->addSeparator();
+    on(m_trayMenu->addAction(QStringLiteral("Exit")), [this] { exitProgram(); });
 }
 
 void MainWindow::connectPieces()

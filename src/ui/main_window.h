@@ -76,6 +76,9 @@ public:
     const PopupMenuState &popupState() const { return m_popupState; }
     QMenu *popupMenu() const { return m_popup; }
     QMenu *menuBarMenu() const { return m_mainMenu; }
+    // The menu the tray icon opens: "Open <program>", "Settings", "Update ALL Subscriptions",
+    // "Exit".
+    QMenu *trayMenu() const { return m_trayMenu; }
     // The popup's action at an index, and the actions of its three sub-menus.
     QAction *popupAction(int index) const { return m_popupActions.at(index); }
     QAction *subscriptionMenuAction(int index) const { return m_subscriptionActions.at(index); }
@@ -183,6 +186,7 @@ private:
 
     QMenu *m_mainMenu = nullptr;
     QMenu *m_popup = nullptr;
+    QMenu *m_trayMenu = nullptr;
     QVector<QAction *> m_popupActions;
     QVector<QAction *> m_subscriptionActions;
     QVector<QAction *> m_groupActions;

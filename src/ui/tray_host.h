@@ -10,6 +10,8 @@ public:
     virtual ~TrayHost() = default;
     // Hides the program in the tray; with the animation the window is hidden as well.
     virtual void SendToTray(bool animate) = 0;
+    // Brings the window back from the tray.
+    virtual void GetFromTray() = 0;
     virtual void RemoveTrayIcon() = 0;
     // Closes every open alert window.
     virtual void Clear_Popups() = 0;

@@ -58,6 +58,7 @@ class RecordingTray : public TrayHost
 {
 public:
     void SendToTray(bool animate) override { calls << (animate ? u"send animated"_s : u"send"_s); }
+    void GetFromTray() override { calls << u"get"_s; }
     void RemoveTrayIcon() override { calls << u"remove"_s; }
     void Clear_Popups() override { calls << u"clear popups"_s; }
     QStringList calls;
@@ -402,9 +403,19 @@ TEST_F(MainWindowTest, CloseAndMinimiseGoToTheTrayOnlyWhenAskedTo)
     window->showNormal();
     EXPECT_EQ(tray.calls, QStringList{u"clear popups"_s});
 
+    // The tray menu's first entry brings the window back.
+    QStringList trayMenu;
+    for (const QAction *action : window->trayMenu()->actions())
+        trayMenu << (action->isSeparator() ? u"-"_s : action->text());
+    EXPECT_EQ(trayMenu, (QStringList{u"Open Brindle"_s, u"-"_s, u"Settings"_s, u"-"_s,
+                                     u"Update ALL Subscriptions"_s, u"-"_s, u"Exit"_s}));
+    tray.calls.clear();
+    window->trayMenu()->actions().at(0)->trigger();
+    EXPECT_EQ(tray.calls, QStringList{u"get"_s});
+
     // Exit is the program's own close: it ends, removes the icon and saves the placement.
     tray.calls.clear();
-    window->popupAction(PopupMenuState::Exit)->trigger();
+    window->trayMenu()->actions().last()->trigger();
     EXPECT_EQ(tray.calls, QStringList{u"remove"_s});
     EXPECT_FALSE(world.store.GetValue(world.context.hive, world.context.rootKey, u"frmMainWidth"_s)
                      .isMissing());
