@@ -15,10 +15,24 @@
 
 #include <algorithm>
 
+// The starter list is compiled into this (static) library; its resources must be registered by
+// hand before they can be read. Q_INIT_RESOURCE declares a function of the global namespace, so
+// it is called from here and not from inside namespace brindle.
+static void registerLinkResources()
+{
+    Q_INIT_RESOURCE(links);
+}
+
 namespace brindle {
 namespace {
 
 const QString kMain = QStringLiteral("main");
+
+void ensureLinkResources()
+{
+    static const bool registered = (registerLinkResources(), true);
+    Q_UNUSED(registered);
+}
 
 QString topicSection(int number)
 {
@@ -84,6 +98,29 @@ QString popularLinksFile(const AppContext &context)
 QString popularLinksAddress(const AppContext &context)
 {
     return context.webSpaceBase + QStringLiteral("rss-links.ini");
+}
+
+void installPopularLinks(const AppContext &context)
+{
+    ensureLinkResources();
+    CreateFolder(context.systemFolder + QStringLiteral("brindle"));
+    const QString target = popularLinksFile(context);
+    // Anything of that name, even an unreadable file or a link, stays as it is.
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink())
+        return;
+    QFile source(QStringLiteral(":/links/rss-links.ini"));
+    if (!source.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = source.readAll();
+    // NewOnly refuses to open a file that appeared in the meantime, so nothing is replaced.
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    if (file.write(bytes) != bytes.size()) {
+        file.close();
+        file.remove(); // a half-written list would never be replaced later
+    }
 }
 
 PopularLinks::PopularLinks(const SubscriptionStore &subscriptions, ActivityLog &log)

@@ -27,6 +27,11 @@ QString popularLinksFile(const AppContext &context);
 // The published copy: WebSpaceBase + "rss-links.ini".
 QString popularLinksAddress(const AppContext &context);
 
+// Writes the list that comes with the program to popularLinksFile when nothing of that name is
+// there (the folder is created when missing). A list already there, older or edited, is never
+// replaced. Failures are silent.
+void installPopularLinks(const AppContext &context);
+
 // One entry of the page's drop-down lists: the text shown and the number it carries, which is
 // the topic's section number ("group" & number) or the feed's key number within its topic. The
 // lists are sorted by text, so the numbers keep the file's numbering, not the shown order.

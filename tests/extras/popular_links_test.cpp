@@ -4,6 +4,7 @@
 #include "core/text_helpers.h"
 #include "feed/crc32.h"
 #include "feed/feed_test_support.h"
+#include "platform/ini_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -369,6 +370,53 @@ TEST_F(PopularLinksTest, OversizedDownloadIsNotInstalledAndTheLocalListIsNeverDe
     // Handed the local list itself, the check keeps it.
     EXPECT_FALSE(links.CHECK_RSS_List_Version(linksFile()));
     EXPECT_EQ(ReadTextFile(linksFile()), before);
+}
+
+TEST_F(PopularLinksTest, StarterListIsInstalledWhenMissingAndNeverReplaced)
+{
+    ASSERT_TRUE(QDir(world.context.systemFolder + u"brindle"_s).removeRecursively());
+
+    installPopularLinks(world.context);
+
+    QFile installed(linksFile());
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    QFile resource(u":/links/rss-links.ini"_s);
+    ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), resource.readAll());
+    installed.close();
+
+    // Every topic of the list is usable: each feed has a web address and a title of its own.
+    PopularLinksPage page = links.SETUP_Links();
+    EXPECT_FALSE(page.caption.contains(u"No Link File"_s));
+    EXPECT_GE(page.topics.size(), 4);
+    for (const LinkEntry &entry : page.topics) {
+        SCOPED_TRACE(entry.text.toStdString());
+        EXPECT_FALSE(entry.text.isEmpty());
+        links.selectTopic(page, entry, SubscribedFeeds::Show);
+        EXPECT_GE(page.feeds.size(), 3);
+        EXPECT_LE(page.feeds.size(), 6);
+        for (const LinkEntry &feed : page.feeds) {
+            const std::optional<LinkChoice> choice = links.checkLink(entry, feed);
+            ASSERT_TRUE(choice.has_value());
+            SCOPED_TRACE(choice->address.toStdString());
+            EXPECT_TRUE(choice->address.startsWith(u"http://"_s) ||
+                        choice->address.startsWith(u"https://"_s));
+            EXPECT_FALSE(choice->address.contains(u' '));
+            EXPECT_FALSE(choice->address.endsWith(u'/'));
+            EXPECT_FALSE(feed.text.isEmpty());
+            EXPECT_NE(feed.text.toLower(), choice->address);
+        }
+    }
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    // An edited or older list stays; a deleted one comes back.
+    writeLinks({u"[main]"_s, u"version=0"_s, u"; my own"_s});
+    const QString edited = ReadTextFile(linksFile());
+    installPopularLinks(world.context);
+    EXPECT_EQ(ReadTextFile(linksFile()), edited);
+    ASSERT_TRUE(QFile::remove(linksFile()));
+    installPopularLinks(world.context);
+    EXPECT_EQ(platform::readIniValue(u"main"_s, u"version"_s, linksFile()), u"1"_s);
 }
 
 } // namespace
