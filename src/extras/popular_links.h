@@ -35,6 +35,10 @@ void installPopularLinks(const AppContext &context);
 // One entry of the page's drop-down lists: the text shown and the number it carries, which is
 // the topic's section number ("group" & number) or the feed's key number within its topic. The
 // lists are sorted by text, so the numbers keep the file's numbering, not the shown order.
+// Sorted as a sorted drop-down list shows its entries: by the collation of the user's locale
+// (English when the session has the bare "C" locale) without regard to case; entries that
+// compare equal keep the file's order. A feed value is "address|title"; one without "|" is taken
+// as an address that is also its title.
 struct LinkEntry
 {
     QString text;
