@@ -15,4 +15,10 @@ qint32 Clamp(qint32 value, qint32 lower, qint32 upper);
 // anything but hexadecimal digits, so that callers fall back to their default colour.
 std::optional<qint32> ColourFromHex(const QString &text);
 
+// The number a text starts with: blanks before it skipped, an optional sign, ASCII digits and an
+// optional fraction after a '.'; whatever follows is ignored ("12 links" reads 12). Rounded to a
+// whole number, halves to the even neighbour, and held to 32 bits. 0 when the text does not start
+// with a number. Exponents and hexadecimal prefixes are not read.
+qint32 LeadingNumber(const QString &text);
+
 } // namespace brindle

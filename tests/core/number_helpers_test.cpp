@@ -60,5 +60,47 @@ TEST(NumberHelpersTest, ColourFromHexRefusesNonHexText)
     }
 }
 
+TEST(NumberHelpersTest, LeadingNumberReadsTheNumberATextStartsWith)
+{
+    struct Case
+    {
+        QString text;
+        qint32 number;
+    };
+    const Case cases[] = {
+        {u"7"_s, 7},
+        {u"  \t12 links"_s, 12}, // blanks before it skipped, the rest ignored
+        {u"3x"_s, 3},
+        {u"1 2"_s, 1},
+        {u"-4"_s, -4},
+        {u"+5"_s, 5},
+        {u"2.5"_s, 2}, // halves to the even neighbour
+        {u"3.5"_s, 4},
+        {u"2.51"_s, 3},
+        {u"-2.5"_s, -2},
+        {u".7"_s, 1},
+        {u"4."_s, 4},
+        {u"1.2.0215"_s, 1},
+        {u"1e3"_s, 1},
+        {u"0x10"_s, 0},
+        {u"&H10"_s, 0},
+        {u"abc"_s, 0},
+        {u"-"_s, 0},
+        {u"."_s, 0},
+        {u"+.x"_s, 0},
+        {u"x1"_s, 0},
+        {QString(), 0},
+        {u"\uFF13"_s, 0}, // a full-width digit is no digit here
+        {u"99999999999"_s, 2147483647},
+        {u"-99999999999"_s, -2147483647 - 1},
+        {QString(400, u'9'), 2147483647},
+        {u"-"_s + QString(400, u'9'), -2147483647 - 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(LeadingNumber(c.text), c.number);
+    }
+}
+
 } // namespace
 } // namespace brindle
