@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: brindle-cli [--home DIR] (parse FILE | list | update-all)";
+constexpr char kUsage[] = "usage: brindle-cli [--home DIR] (parse FILE | list | update-all | add "
+                          "[--group GROUPID] URL...)";
 
 int finish(const brindle::cli::CommandResult &result)
 {
@@ -50,6 +51,14 @@ int main(int argc, char **argv)
             std::fflush(stdout);
         };
         return finish(brindle::cli::runUpdateAll(brindle::resolveDataHome(home), arguments, write));
+    }
+    if (command == u"add") {
+        const auto write = [](brindle::cli::OutputStream stream, const QByteArray &line) {
+            std::FILE *file = stream == brindle::cli::OutputStream::Error ? stderr : stdout;
+            std::fwrite(line.constData(), 1, std::size_t(line.size()), file);
+            std::fflush(file);
+        };
+        return finish(brindle::cli::runAdd(brindle::resolveDataHome(home), arguments, write));
     }
     std::fprintf(stderr, "brindle-cli: unknown command %s; %s\n", command.toUtf8().constData(),
                  kUsage);

@@ -32,4 +32,19 @@ CommandResult runList(const QString &dataHome, const QStringList &arguments);
 CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments,
                            const std::function<void(const QByteArray &line)> &write);
 
+// Where a command's line goes.
+enum class OutputStream
+{
+    Standard,
+    Error
+};
+
+// add [--group GROUPID] URL...: subscribes to each address in turn as the add dialog does
+// (checked, favicon and feed downloaded, items merged without alerts) under the group, by
+// default the default group. Each new SiteId goes to standard output, each refusal's message
+// box ("title: text", line breaks shown as " / ") to standard error, as it happens; a refusal
+// makes the status 1 and the next address is still tried. Needs an application object.
+CommandResult runAdd(const QString &dataHome, const QStringList &arguments,
+                     const std::function<void(OutputStream stream, const QByteArray &line)> &write);
+
 } // namespace brindle::cli

@@ -7,6 +7,13 @@
 
 namespace brindle::cli {
 
+QString oneLine(QString text)
+{
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral(" / "))
+        .replace(u'\n', QStringLiteral(" / "))
+        .replace(u'\r', QStringLiteral(" / "));
+}
+
 CommandResult failure(const QString &message)
 {
     CommandResult result;

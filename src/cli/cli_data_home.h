@@ -8,6 +8,9 @@
 
 namespace brindle::cli {
 
+// A message box's or an alert's text on one output line: each line break becomes " / ".
+QString oneLine(QString text);
+
 // A command's failure: status 2 and a one-line message.
 CommandResult failure(const QString &message);
 

@@ -15,11 +15,6 @@ namespace {
 
 using Writer = std::function<void(const QByteArray &)>;
 
-QString oneLine(QString text)
-{
-    return text.replace(u"\r\n"_s, u" / "_s).replace(u'\n', u" / "_s).replace(u'\r', u" / "_s);
-}
-
 // Alerts and message boxes have nobody to show them to: they become lines of the output.
 class PrintingDesktop : public AlertSink, public MessageBoxSink
 {

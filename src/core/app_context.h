@@ -3,8 +3,12 @@
 #include "core/settings_store.h"
 
 #include <QString>
+#include <QStringView>
 
 namespace brindle {
+
+// Where users are asked to send reports of problems.
+inline constexpr QStringView kSupportAddress = u"support@brindle.example.net";
 
 // A colour as red + 256 * green + 65536 * blue.
 constexpr qint32 colourValue(int red, int green, int blue)

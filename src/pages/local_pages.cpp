@@ -82,7 +82,7 @@ QString makerSiteAddress(const AppContext &context)
 
 QString supportMailAddress()
 {
-    return QStringLiteral("support@brindle.example.net");
+    return kSupportAddress.toString();
 }
 
 QString makerBannerPicture()

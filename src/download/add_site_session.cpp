@@ -1,0 +1,462 @@
+#include "download/add_site_session.h"
+
+#include "core/activity_log.h"
+#include "core/file_helpers.h"
+#include "core/number_helpers.h"
+#include "core/subscription_store.h"
+#include "core/text_helpers.h"
+#include "feed/crc32.h"
+#include "feed/feed_merge.h"
+#include "feed/feed_scanner.h"
+#include "feed/icon_check.h"
+#include "feed/news_tree_controller.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <tuple>
+
+namespace brindle {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kFeed = u"RSS"_s;
+const QString kFavicon = u"ICO"_s;
+const QString kLinksList = u"RSS-LIST"_s;
+const QString kProblemTitle = u"Problem downloading..."_s;
+
+QString failureKind(qint32 e)
+{
+    switch (e) {
+    case 1:
+        return u"Download Unavailable"_s;
+    case 2:
+        return u"Redirected"_s;
+    case 3:
+        return u"Zero Bytes Returned"_s;
+    case 4:
+        return u"File Save Error"_s;
+    case 99:
+        return u"Unknown Error"_s;
+    default:
+        return QString();
+    }
+}
+
+// "http://" in front unless the address already names http or https, and one final '/' off.
+// The user's capitals stay: only the SiteId is made from the lower-cased address.
+QString normaliseFeedAddress(QString address)
+{
+    if (!address.startsWith(u"http://"_s, Qt::CaseInsensitive) &&
+        !address.startsWith(u"https://"_s, Qt::CaseInsensitive))
+        address.prepend(u"http://"_s);
+    if (address.endsWith(u'/'))
+        address.chop(1);
+    return address;
+}
+
+} // namespace
+
+bool operator==(const AddSiteState &a, const AddSiteState &b)
+{
+    const auto fields = [](const AddSiteState &s) {
+        return std::tie(s.busy, s.address, s.checkEnabled, s.cancelEnabled, s.browseEnabled,
+                        s.resetEnabled, s.groupEnabled, s.addSiteEnabled, s.channelTitle,
+                        s.channelLink, s.channelDescription, s.iconFile, s.groupId,
+                        s.progressMaximum, s.progressValue);
+    };
+    return fields(a) == fields(b);
+}
+
+class AddSiteSession::StateBatch
+{
+public:
+    explicit StateBatch(AddSiteSession &session) : m_session(session) { ++m_session.m_batchDepth; }
+    ~StateBatch()
+    {
+        if (--m_session.m_batchDepth == 0)
+            m_session.publish();
+    }
+    StateBatch(const StateBatch &) = delete;
+    StateBatch &operator=(const StateBatch &) = delete;
+
+private:
+    AddSiteSession &m_session;
+};
+
+AddSiteSession::AddSiteSession(NewsTreeController &news, ActivityLog &log,
+                               AddSiteMessages *messages, int queueTickMs, QObject *parent)
+    : QObject(parent), m_news(news), m_log(log), m_messages(messages), m_control(messages)
+{
+    m_queueTimer.setInterval(queueTickMs);
+    connect(&m_queueTimer, &QTimer::timeout, this, &AddSiteSession::Check_SiteDL_Queue);
+    connect(&m_control, &bkDLControl::DLProgress, this, &AddSiteSession::onProgress);
+    connect(&m_control, &bkDLControl::DLCanceled, this, &AddSiteSession::onCanceled);
+    connect(&m_control, &bkDLControl::DLComplete, this, &AddSiteSession::onComplete);
+    connect(&m_control, &bkDLControl::DLError, this, &AddSiteSession::onError);
+
+    m_state.groupId = groupChoices().value(0).groupId;
+    Clear_Site_Display();
+    m_published = m_state;
+}
+
+AddSiteSession::~AddSiteSession() = default;
+
+QList<GroupChoice> AddSiteSession::groupChoices() const
+{
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    const ImageRegistry *images = m_news.hooks().images;
+    QList<GroupChoice> choices;
+    for (const QString &groupId : subscriptions.groupIds()) {
+        const QString name = subscriptions.groupValue(groupId, u"Name"_s).toText();
+        if (name.isEmpty())
+            continue;
+        const bool ownImage = images && images->hasImage(groupId);
+        choices.append({groupId, name, ownImage ? groupId : u"group"_s});
+    }
+    return choices;
+}
+
+QString AddSiteSession::addressHelpText(const QString &address)
+{
+    if (address.isEmpty()) {
+        return u"Enter the full URL address of the RSS file. For example '"_s +
+               kExampleFeedAddress + u"'."_s;
+    }
+    return u"When you have entered the correct URL click the 'Check' button to verify the "
+           u"address"_s;
+}
+
+QString AddSiteSession::iconBrowseFolder() const
+{
+    if (!m_state.iconFile.isEmpty())
+        return m_state.iconFile;
+    return m_news.context().systemFolder + u"Subscription Icons"_s;
+}
+
+void AddSiteSession::setAddress(const QString &address)
+{
+    StateBatch batch(*this);
+    m_state.address = address;
+    m_userTitle.clear();
+    m_state.checkEnabled = !address.isEmpty();
+}
+
+void AddSiteSession::setUserTitle(const QString &title)
+{
+    m_userTitle = title;
+}
+
+void AddSiteSession::setGroupId(const QString &groupId)
+{
+    StateBatch batch(*this);
+    m_state.groupId = groupId;
+}
+
+void AddSiteSession::check()
+{
+    if (m_state.busy || m_state.address.isEmpty())
+        return;
+    StateBatch batch(*this);
+    const AppContext &context = m_news.context();
+    m_state.address = normaliseFeedAddress(m_state.address);
+    m_siteId = StringCRC32(m_state.address.toLower());
+    const QString folder = context.customFolder + m_siteId;
+    CreateFolder(folder);
+
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    if (subscriptions.siteIds().contains(m_siteId)) {
+        showMessage(AddSiteMessages::Icon::Warning, u"Subscription exists..."_s,
+                    subscriptions.Site_Title(m_siteId) +
+                        u"\r\n\r\nYou are already subscribed to this news list."_s);
+        CLEAR_Channel_Values();
+        return;
+    }
+
+    m_state.busy = true;
+    Clear_Site_Display();
+    m_queue.append({SiteRoot(m_state.address) + u"favicon.ico"_s, kFavicon, folder});
+    m_queue.append({m_state.address, kFeed, folder});
+    startQueueTimer();
+    m_state.checkEnabled = false;
+    m_state.cancelEnabled = false;
+}
+
+void AddSiteSession::queueLinksListDownload(const QString &url, const QString &folder)
+{
+    m_queue.append({url, kLinksList, folder});
+    startQueueTimer();
+}
+
+void AddSiteSession::startQueueTimer()
+{
+    m_queueTimerOn = true;
+    // While a download runs a tick would find the control busy anyway (and a 0 ms tick would
+    // spin): the tick resumes when the download ends.
+    if (!m_waitingForDownload && !m_queueTimer.isActive())
+        m_queueTimer.start();
+}
+
+void AddSiteSession::stopQueueTimer()
+{
+    m_queueTimerOn = false;
+    m_queueTimer.stop();
+}
+
+void AddSiteSession::afterDownload()
+{
+    if (!m_waitingForDownload)
+        return;
+    m_waitingForDownload = false;
+    if (m_queueTimerOn)
+        m_queueTimer.start();
+}
+
+void AddSiteSession::Check_SiteDL_Queue()
+{
+    if (m_control.DownloadActive())
+        return;
+    StateBatch batch(*this);
+    if (m_queue.isEmpty()) {
+        stopQueueTimer();
+        ReEnable_CheckButton();
+        return;
+    }
+    // Taken off before starting: a start that fails at once reports through the control's
+    // events, whose handlers may empty the queue.
+    const AddSiteQueueEntry entry = m_queue.takeFirst();
+    m_control.setFileURL(entry.downloadUrl);
+    m_control.setSaveFilePath(entry.localPath);
+    m_control.setTag(entry.action);
+    m_control.setFailOnRedirect(false);
+    if (m_control.BeginDownload()) {
+        m_waitingForDownload = true;
+        m_queueTimer.stop();
+    }
+}
+
+void AddSiteSession::onProgress(float, qint32 bytesRead, qint32 totalBytes)
+{
+    StateBatch batch(*this);
+    m_state.progressMaximum = Clamp(totalBytes, 1, -1);
+    // An unknown total (-1) sets no upper limit: the bar stays full then.
+    m_state.progressValue = qMin(Clamp(bytesRead, 1, totalBytes), m_state.progressMaximum);
+}
+
+void AddSiteSession::onCanceled()
+{
+    StateBatch batch(*this);
+    m_state.progressValue = 0;
+    afterDownload();
+}
+
+void AddSiteSession::onComplete(qint32 bytes)
+{
+    StateBatch batch(*this);
+    m_state.progressValue = 0;
+    if (bytes > 0) {
+        const QString tag = m_control.Tag();
+        if (tag == kFeed)
+            Read_RSS_Details(m_control.SaveFileName());
+        else if (tag == kFavicon)
+            Read_ICO_Details(m_control.SaveFileName());
+        else if (tag == kLinksList)
+            emit linksListDownloaded(m_control.SaveFileName());
+    }
+    afterDownload();
+}
+
+void AddSiteSession::onError(qint32 e, const QString &error)
+{
+    StateBatch batch(*this);
+    m_state.progressValue = 0;
+    const QString tag = m_control.Tag();
+    if (tag == kFeed) {
+        failFeed(e);
+    } else if (tag == kFavicon) {
+        m_state.iconFile.clear();
+    } else if (tag == kLinksList) {
+        m_log.add(u"RSS Links List download failed. Error code: "_s + QString::number(e) +
+                      u" : "_s + error,
+                  LogError);
+    }
+    m_control.setTag(QString());
+}
+
+void AddSiteSession::failFeed(qint32 e)
+{
+    stopDownload();
+    if (e == 2) {
+        showMessage(AddSiteMessages::Icon::Error, u"Redirected..."_s,
+                    u"The URL you entered has been redirected to \r\n\r\n"_s +
+                        m_control.RedirectFile() +
+                        u"\r\n\r\nPlease try again using this new URL if it appears to be in "
+                        u"the correct format."_s);
+        return;
+    }
+    showMessage(AddSiteMessages::Icon::Error, kProblemTitle,
+                u"Unable to download a valid RSS news feed file.\r\nPlease check you have "
+                u"entered the address correctly and that the site or the news feed is currently "
+                u"live.\r\n\r\nThe server returned error: "_s +
+                    failureKind(e));
+}
+
+void AddSiteSession::Read_RSS_Details(const QString &s_FileName)
+{
+    StateBatch batch(*this);
+    const QString fileText = ReadTextFile(s_FileName);
+    const QString newsFile = m_news.context().customFolder + m_siteId + u"/news.xml"_s;
+    WriteTextFile(newsFile, fileText);
+    // An address ending in news.xml saves straight into the feed file: keep it. The name may
+    // hold wildcard characters, so it is removed as exactly this one file.
+    if (QFileInfo(s_FileName).absoluteFilePath() != QFileInfo(newsFile).absoluteFilePath())
+        QFile::remove(s_FileName);
+
+    const QString text = Decode_Feed_Text(fileText);
+    if (!Has_Items(text)) {
+        m_queue.clear();
+        reportNotAFeed(fileText);
+        return;
+    }
+    m_channel = Read_Channel_Details(Feed_Header(text).toString());
+    m_readSiteId = m_siteId;
+    m_readAddress = m_state.address;
+    m_state.channelTitle = m_channel[ChannelDetails::Title];
+    m_state.channelLink = m_channel[ChannelDetails::Link];
+    m_state.channelDescription = m_channel[ChannelDetails::Description];
+}
+
+void AddSiteSession::reportNotAFeed(const QString &feedText)
+{
+    const AppContext &context = m_news.context();
+    const QString errorFile = context.programFolder + u"/error.txt"_s;
+    WriteTextFile(errorFile, u"<!-- "_s + context.programName + u' ' + context.versionText +
+                                 u" - Error Detected -->\r\n<!-- Email this file to: "_s +
+                                 kSupportAddress + u" -->\r\n<!-- Site URL: "_s + m_state.address +
+                                 u" -->\r\n"_s + feedText);
+    showMessage(AddSiteMessages::Icon::Error, kProblemTitle,
+                u"The file retrived does not appear to be in a valid RSS format.\r\n\r\nPlease "
+                u"check you have entered the address correctly.\r\nThe file has been saved as "_s +
+                    errorFile +
+                    u".\r\n\r\nPlease check the format and if appears to be correct email the "
+                    u"file to\r\n"_s +
+                    kSupportAddress + u" so a possible error in "_s + context.programName +
+                    u" may be rectified."_s);
+}
+
+void AddSiteSession::Read_ICO_Details(const QString &s_FileName)
+{
+    StateBatch batch(*this);
+    m_state.iconFile = Is_Valid_Icon(s_FileName) ? s_FileName : QString();
+}
+
+void AddSiteSession::ReEnable_CheckButton()
+{
+    if (m_control.DownloadActive())
+        return;
+    StateBatch batch(*this);
+    stopQueueTimer();
+    m_state.busy = false;
+    m_state.checkEnabled = !m_state.address.isEmpty();
+    m_state.cancelEnabled = true;
+    const bool feedRead = !m_state.channelTitle.isEmpty();
+    m_state.browseEnabled = feedRead;
+    m_state.resetEnabled = feedRead;
+    m_state.groupEnabled = feedRead;
+    m_state.addSiteEnabled = feedRead;
+}
+
+void AddSiteSession::stopDownload()
+{
+    StateBatch batch(*this);
+    stopQueueTimer();
+    m_queue.clear();
+    m_control.CancelDownload();
+    Clear_Site_Display();
+    CLEAR_Channel_Values();
+    ReEnable_CheckButton();
+}
+
+void AddSiteSession::Clear_Site_Display()
+{
+    StateBatch batch(*this);
+    m_state.groupEnabled = false;
+    m_state.channelTitle.clear();
+    m_state.channelLink.clear();
+    m_state.channelDescription.clear();
+    m_state.browseEnabled = false;
+    m_state.resetEnabled = false;
+    m_state.addSiteEnabled = false;
+    m_state.cancelEnabled = true;
+    m_state.iconFile.clear();
+}
+
+void AddSiteSession::CLEAR_Channel_Values()
+{
+    m_channel = ChannelDetails();
+    m_readSiteId.clear();
+    m_readAddress.clear();
+}
+
+void AddSiteSession::resetIcon()
+{
+    StateBatch batch(*this);
+    m_state.iconFile.clear();
+}
+
+QString AddSiteSession::addSite()
+{
+    if (!m_state.addSiteEnabled || m_readSiteId.isEmpty())
+        return QString();
+    StateBatch batch(*this);
+    NewSubscription subscription;
+    subscription.siteId = m_readSiteId;
+    subscription.address = m_readAddress;
+    subscription.iconFile = m_state.iconFile;
+    subscription.groupId = m_state.groupId;
+    subscription.userTitle = m_userTitle;
+    subscription.channel = m_channel;
+    {
+        StoreBatch storeBatch(m_news.subscriptions().store(), m_news.context().hive);
+        m_news.subscriptions().createSubscription(subscription);
+    }
+    ADD_Site_To_List(subscription.siteId);
+    // The feed is used up: another "Add Site" must not list it twice.
+    CLEAR_Channel_Values();
+    Clear_Site_Display();
+    return subscription.siteId;
+}
+
+void AddSiteSession::ADD_Site_To_List(const QString &siteId)
+{
+    m_news.ADD_Site_Node(siteId);
+    MERGE_News_File(m_news, m_news.context().customFolder + siteId + u"/news.xml"_s, siteId, false);
+    m_news.UPDATE_Site_Title(siteId, false, true);
+    NewsTree &tree = m_news.tree();
+    if (NewsNode *node = tree.subscription(siteId)) {
+        tree.setExpanded(node, true);
+        if (node->parent())
+            tree.setExpanded(node->parent(), true);
+    }
+}
+
+void AddSiteSession::showMessage(AddSiteMessages::Icon icon, const QString &title,
+                                 const QString &text)
+{
+    // The window shows what led to the message before the box takes over.
+    publish();
+    if (m_messages)
+        m_messages->showMessage(icon, title, text);
+}
+
+void AddSiteSession::publish()
+{
+    if (m_state == m_published)
+        return;
+    m_published = m_state;
+    emit stateChanged(m_state);
+}
+
+} // namespace brindle
