@@ -2,6 +2,7 @@
 #include "core/data_home.h"
 #include "core/settings_store.h"
 #include "core/version.h"
+#include "extras/popular_links.h"
 #include "pages/local_pages.h"
 #include "platform/network_state.h"
 #include "platform/user_name.h"
@@ -67,6 +68,7 @@ int main(int argc, char **argv)
                         currentUserHiveFile(home, platform::userName()));
     AppContext context = fillAppContext(store, home);
     installLocalPages(context);
+    installPopularLinks(context);
 
     platform::SystemConnectionQuery connection;
     MainWindow window(store, context, connection);

@@ -13,6 +13,7 @@
 #include "pages/templates.h"
 #include "platform/user_name.h"
 #include "ui/activity_log_model.h"
+#include "ui/add_site_dialog.h"
 #include "ui/desktop_shell.h"
 #include "ui/news_tree_model.h"
 #include "ui/page_view_widget.h"
@@ -237,6 +238,7 @@ void MainWindow::buildMenus()
     };
     on(m_popupActions[PopupMenuState::MarkRead], [this] { markReadStatus(true); });
     on(m_popupActions[PopupMenuState::MarkUnread], [this] { markReadStatus(false); });
+    on(m_subscriptionActions[PopupMenuState::SubscriptionAdd], [this] { addSubscription(); });
     on(m_subscriptionActions[PopupMenuState::SubscriptionDelete], [this] { deleteSubscription(); });
     on(m_subscriptionActions[PopupMenuState::SubscriptionUpdate], [this] { updateSubscription(); });
     on(m_groupActions[PopupMenuState::GroupDelete], [this] { deleteGroup(); });
@@ -589,7 +591,7 @@ void MainWindow::applyPopupState()
               i != PopupMenuState::Settings && i != PopupMenuState::CustomContent);
     for (int i = 0; i < PopupMenuState::SubscriptionEntryCount; ++i)
         apply(m_subscriptionActions[i], m_popupState.subscriptionMenu[std::size_t(i)],
-              i != PopupMenuState::SubscriptionAdd && i != PopupMenuState::SubscriptionEdit);
+              i != PopupMenuState::SubscriptionEdit);
     for (int i = 0; i < PopupMenuState::GroupEntryCount; ++i)
         apply(m_groupActions[i], m_popupState.groupMenu[std::size_t(i)],
               i != PopupMenuState::GroupAdd && i != PopupMenuState::GroupEdit);
@@ -692,6 +694,23 @@ void MainWindow::windowStateOrSizeChanged()
 void MainWindow::markReadStatus(bool read)
 {
     m_controller->MARK_Read_Status(read);
+}
+
+void MainWindow::addSubscription()
+{
+    if (m_addSiteDialog)
+        return;
+    m_addSiteDialog = new AddSiteDialog(m_store, m_context, *m_controller, m_log, m_images,
+                                        m_addSiteMessages, this);
+    m_addSiteDialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The main window takes no input while the dialog is open.
+    m_addSiteDialog->setWindowModality(Qt::ApplicationModal);
+    connect(m_addSiteDialog, &QDialog::finished, this, [this] {
+        m_popupState.entries[PopupMenuState::UpdateAll].enabled =
+            !m_controller->subscriptions().siteIds().isEmpty();
+        applyPopupState();
+    });
+    m_addSiteDialog->show();
 }
 
 void MainWindow::deleteSubscription()

@@ -4,11 +4,13 @@
 #include "core/desktop_hooks.h"
 #include "feed/news_tree.h"
 #include "feed/popup_menu_state.h"
+#include "ui/add_site_dialog.h"
 #include "ui/image_list.h"
 #include "ui/window_layout.h"
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -70,6 +72,10 @@ public:
     // Set while the window comes back from the tray, so the resize that follows does not send it
     // straight back.
     void setRestoringFromTray() { m_restoring = true; }
+    // Where the add dialog's message boxes go (tests answer them). Not owned.
+    void setAddSiteMessages(AddSiteMessages *messages) { m_addSiteMessages = messages; }
+    // The add dialog while it is open.
+    AddSiteDialog *addSiteDialog() const { return m_addSiteDialog; }
 
     // The popup as set up for a place, without opening it.
     void setUpPopup(const PopupOrigin &origin);
@@ -142,6 +148,7 @@ private:
 
     // Commands.
     void markReadStatus(bool read);
+    void addSubscription();
     void deleteSubscription();
     void deleteGroup();
     void updateSubscription();
@@ -194,6 +201,8 @@ private:
     PopupMenuState m_popupState;
 
     TrayHost *m_tray = nullptr;
+    AddSiteMessages *m_addSiteMessages = nullptr;
+    QPointer<AddSiteDialog> m_addSiteDialog;
     SplitterPositions m_splitters;
     PaneLayout m_panes;
     int m_draggedHorizontalTop = -1; // twips, while the horizontal bar is dragged

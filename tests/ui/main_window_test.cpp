@@ -20,6 +20,7 @@
 #include <QLockFile>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -206,7 +207,7 @@ TEST_F(MainWindowTest, PopupFollowsTheKindOfNode)
     EXPECT_FALSE(window->groupMenuAction(PopupMenuState::GroupDelete)->isEnabled());
     // Entries whose dialogs are still missing stay disabled.
     EXPECT_FALSE(window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->isEnabled());
-    EXPECT_FALSE(window->subscriptionMenuAction(PopupMenuState::SubscriptionAdd)->isEnabled());
+    EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionAdd)->isEnabled());
     EXPECT_FALSE(mark(PopupMenuState::Settings)->isEnabled());
 
     window->setUpPopup(PopupOrigin::forNode(tree.item(u"S1X"_s, 2))); // a read item
@@ -295,6 +296,25 @@ TEST_F(MainWindowTest, AnOnlineStartPageThatFailsGivesWayToTheLocalOne)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->currentUrl().toString().endsWith(u"rss_about.htm"_s); }, 20000));
     EXPECT_TRUE(view->tag().isEmpty());
+}
+
+TEST_F(MainWindowTest, TheAddDialogOpensFromThePopupAndRecountsOnClosing)
+{
+    start();
+    ASSERT_FALSE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
+    window->setUpPopup(PopupOrigin::forNode(window->tree().root(0)));
+    QAction *add = window->subscriptionMenuAction(PopupMenuState::SubscriptionAdd);
+    ASSERT_TRUE(add->isEnabled());
+    add->trigger();
+    AddSiteDialog *dialog = window->addSiteDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+
+    world.addSubscription(u"S1X"_s, u"Daily"_s); // as a check and "Add Site" would
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->addSiteDialog() == nullptr; }, 20000));
 }
 
 TEST_F(MainWindowTest, KeyboardMovesShowThePageWhenTheKeyComesUp)
