@@ -97,6 +97,7 @@ AddSiteDialog::AddSiteDialog(SettingsStore &store, AppContext &context, NewsTree
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
+    setMinimumWidth(520);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &AddSiteDialog::tabChanged);
     connect(m_session.get(), &AddSiteSession::stateChanged, this, &AddSiteDialog::applyState);
