@@ -278,6 +278,23 @@ TEST_F(MainWindowTest, TheDefaultGroupIsNotDeleted)
     EXPECT_EQ(tree.rootCount(), 1);
 }
 
+TEST_F(MainWindowTest, AStoredPlacementComesBackAtLeastMinimalAndOnTheScreen)
+{
+    // 500 x 400 pixels, partly off the left edge of the screen.
+    const auto store = [this](const QString &name, int pixels) {
+        world.store.SetValue(world.context.hive, world.context.rootKey, name, pixelsToTwips(pixels),
+                             TypeNumber);
+    };
+    store(u"frmMainWidth"_s, 500);
+    store(u"frmMainHeight"_s, 400);
+    store(u"frmMainLeft"_s, -300);
+    store(u"frmMainTop"_s, 20);
+    start();
+    EXPECT_EQ(window->width(), 640);
+    EXPECT_EQ(window->height(), 480);
+    EXPECT_GE(window->frameGeometry().left(), 0);
+}
+
 TEST_F(MainWindowTest, ClosingSavesThePlacement)
 {
     start();
