@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -479,9 +480,25 @@ void AddSiteDialog::setHelpFor(QWidget *widget, const QString &text)
 bool AddSiteDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        const auto it = m_helpTexts.constFind(watched);
-        if (it != m_helpTexts.cend()) {
-            setHelp(*it == kAddressHelp ? AddSiteSession::addressHelpText(m_address->text()) : *it);
+        // A move a control does not take travels on to its parents: the help follows the
+        // control under the pointer, not whichever of them sees the event last.
+        QWidget *target = qobject_cast<QWidget *>(watched);
+        if (event->type() == QEvent::MouseMove) {
+            const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+            if (QWidget *under = QApplication::widgetAt(global))
+                target = under;
+        }
+        for (QWidget *widget = target; widget; widget = widget->parentWidget()) {
+            // A disabled control takes no pointer events: the one around it answers.
+            const auto it =
+                widget->isEnabled() ? m_helpTexts.constFind(widget) : m_helpTexts.cend();
+            if (it != m_helpTexts.cend()) {
+                setHelp(*it == kAddressHelp ? AddSiteSession::addressHelpText(m_address->text())
+                                            : *it);
+                break;
+            }
+            if (widget == this)
+                break;
         }
     }
     if (watched == m_address) {

@@ -206,10 +206,9 @@ void MainWindow::buildMenus()
     const auto addSubMenu = [this](const auto &entries, QVector<QAction *> &actions) {
         auto *menu = new QMenu(m_popup);
         for (const MenuEntry &entry : entries) {
-            QAction *action = menu->addAction(menuText(entry.caption));
-            if (entry.caption == QStringLiteral("-"))
-                action->setSeparator(true);
-            actions.push_back(action);
+            actions.push_back(entry.caption == QStringLiteral("-")
+                                  ? menu->addSeparator()
+                                  : menu->addAction(menuText(entry.caption)));
         }
         return menu;
     };
@@ -223,12 +222,13 @@ void MainWindow::buildMenus()
         } else if (i == PopupMenuState::CustomContent) {
             action =
                 m_popup->addMenu(addSubMenu(initial.customContentMenu, m_customContentActions));
+        } else if (entry.caption == QStringLiteral("-")) {
+            action = m_popup->addSeparator(); // a separator with a text shows it in some styles
         } else {
             action = m_popup->addAction(QString());
-            if (entry.caption == QStringLiteral("-"))
-                action->setSeparator(true);
         }
-        action->setText(menuText(entry.caption));
+        if (!action->isSeparator())
+            action->setText(menuText(entry.caption));
         m_popupActions.push_back(action);
     }
     applyPopupState();

@@ -214,6 +214,15 @@ TEST_F(AddSiteDialogTest, HelpFollowsThePointer)
         u"When you have entered the correct URL click the 'Check' button to verify the address"_s);
     hover(dialog.get());
     EXPECT_TRUE(dialog->helpLabel()->text().isEmpty());
+    // A real pointer move over a button: the button passes the move on to the page under it,
+    // whose help is empty, yet the button's help shows.
+    QTest::mouseMove(dialog->cancelButton());
+    EXPECT_EQ(dialog->helpLabel()->text(),
+              u"Close this window and do not add any subscription details"_s);
+    // A disabled one shows the help of what lies around it.
+    ASSERT_FALSE(dialog->addSiteButton()->isEnabled());
+    QTest::mouseMove(dialog->addSiteButton());
+    EXPECT_TRUE(dialog->helpLabel()->text().isEmpty());
 }
 
 // A links list on the web space of the loopback server.

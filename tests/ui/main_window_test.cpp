@@ -227,6 +227,10 @@ TEST_F(MainWindowTest, PopupFollowsTheKindOfNode)
 
     EXPECT_EQ(window->popupMenu()->actions().size(), PopupMenuState::EntryCount);
     EXPECT_EQ(window->popupMenu()->actions().at(PopupMenuState::Exit)->text(), u"Exit"_s);
+    // Separators carry no text: some styles would draw it.
+    const QAction *separator = window->popupMenu()->actions().at(2);
+    EXPECT_TRUE(separator->isSeparator());
+    EXPECT_TRUE(separator->text().isEmpty());
 }
 
 TEST_F(MainWindowTest, MarkAsUnreadFromThePopupMarksEveryItem)
