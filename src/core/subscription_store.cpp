@@ -14,6 +14,11 @@ SubscriptionStore::SubscriptionStore(SettingsStore &store, const AppContext &con
     : m_store(store), m_context(context)
 {}
 
+QString SubscriptionStore::newsFile(const QString &siteId) const
+{
+    return m_context.customFolder + siteId + QStringLiteral("/news.xml");
+}
+
 QString SubscriptionStore::siteKey(const QString &siteId) const
 {
     return m_context.subscriptionsKey + u'\\' + siteId;

@@ -28,6 +28,8 @@ public:
     SubscriptionStore(SettingsStore &store, const AppContext &context);
 
     QString siteKey(const QString &siteId) const;
+    // The subscription's feed file: its folder under CustomFolder, "news.xml".
+    QString newsFile(const QString &siteId) const;
     QString groupKey(const QString &groupId) const;
     QString itemKey(const QString &siteId, int number) const;
 

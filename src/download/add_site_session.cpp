@@ -5,14 +5,12 @@
 #include "core/number_helpers.h"
 #include "core/subscription_store.h"
 #include "core/text_helpers.h"
+#include "download/queue_tick.h"
 #include "feed/crc32.h"
 #include "feed/feed_merge.h"
 #include "feed/feed_scanner.h"
 #include "feed/icon_check.h"
 #include "feed/news_tree_controller.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <tuple>
 
@@ -26,24 +24,6 @@ const QString kFeed = u"RSS"_s;
 const QString kFavicon = u"ICO"_s;
 const QString kLinksList = u"RSS-LIST"_s;
 const QString kProblemTitle = u"Problem downloading..."_s;
-
-QString failureKind(qint32 e)
-{
-    switch (e) {
-    case 1:
-        return u"Download Unavailable"_s;
-    case 2:
-        return u"Redirected"_s;
-    case 3:
-        return u"Zero Bytes Returned"_s;
-    case 4:
-        return u"File Save Error"_s;
-    case 99:
-        return u"Unknown Error"_s;
-    default:
-        return QString();
-    }
-}
 
 // "http://" in front unless the address already names http or https, and one final '/' off.
 // The user's capitals stay: only the SiteId is made from the lower-cased address.
@@ -90,8 +70,8 @@ AddSiteSession::AddSiteSession(NewsTreeController &news, ActivityLog &log,
                                AddSiteMessages *messages, int queueTickMs, QObject *parent)
     : QObject(parent), m_news(news), m_log(log), m_messages(messages), m_control(messages)
 {
-    m_queueTimer.setInterval(queueTickMs);
-    connect(&m_queueTimer, &QTimer::timeout, this, &AddSiteSession::Check_SiteDL_Queue);
+    m_queueTick = new QueueTick(
+        queueTickMs, [this] { Check_SiteDL_Queue(); }, this);
     connect(&m_control, &bkDLControl::DLProgress, this, &AddSiteSession::onProgress);
     connect(&m_control, &bkDLControl::DLCanceled, this, &AddSiteSession::onCanceled);
     connect(&m_control, &bkDLControl::DLComplete, this, &AddSiteSession::onComplete);
@@ -179,7 +159,7 @@ void AddSiteSession::check()
     Clear_Site_Display();
     m_queue.append({SiteRoot(m_state.address) + u"favicon.ico"_s, kFavicon, folder});
     m_queue.append({m_state.address, kFeed, folder});
-    startQueueTimer();
+    m_queueTick->switchOn();
     m_state.checkEnabled = false;
     m_state.cancelEnabled = false;
 }
@@ -187,31 +167,12 @@ void AddSiteSession::check()
 void AddSiteSession::queueLinksListDownload(const QString &url, const QString &folder)
 {
     m_queue.append({url, kLinksList, folder});
-    startQueueTimer();
+    m_queueTick->switchOn();
 }
 
-void AddSiteSession::startQueueTimer()
+bool AddSiteSession::isQueueTimerOn() const
 {
-    m_queueTimerOn = true;
-    // While a download runs a tick would find the control busy anyway (and a 0 ms tick would
-    // spin): the tick resumes when the download ends.
-    if (!m_waitingForDownload && !m_queueTimer.isActive())
-        m_queueTimer.start();
-}
-
-void AddSiteSession::stopQueueTimer()
-{
-    m_queueTimerOn = false;
-    m_queueTimer.stop();
-}
-
-void AddSiteSession::afterDownload()
-{
-    if (!m_waitingForDownload)
-        return;
-    m_waitingForDownload = false;
-    if (m_queueTimerOn)
-        m_queueTimer.start();
+    return m_queueTick->isOn();
 }
 
 void AddSiteSession::Check_SiteDL_Queue()
@@ -220,7 +181,7 @@ void AddSiteSession::Check_SiteDL_Queue()
         return;
     StateBatch batch(*this);
     if (m_queue.isEmpty()) {
-        stopQueueTimer();
+        m_queueTick->switchOff();
         ReEnable_CheckButton();
         return;
     }
@@ -230,26 +191,22 @@ void AddSiteSession::Check_SiteDL_Queue()
     m_control.setFileURL(entry.downloadUrl);
     m_control.setSaveFilePath(entry.localPath);
     m_control.setTag(entry.action);
-    m_control.setFailOnRedirect(false);
-    if (m_control.BeginDownload()) {
-        m_waitingForDownload = true;
-        m_queueTimer.stop();
-    }
+    m_queueTick->beginDownload(m_control);
 }
 
 void AddSiteSession::onProgress(float, qint32 bytesRead, qint32 totalBytes)
 {
     StateBatch batch(*this);
-    m_state.progressMaximum = Clamp(totalBytes, 1, -1);
-    // An unknown total (-1) sets no upper limit: the bar stays full then.
-    m_state.progressValue = qMin(Clamp(bytesRead, 1, totalBytes), m_state.progressMaximum);
+    const ProgressBarValues bar = progressBarValues(bytesRead, totalBytes);
+    m_state.progressMaximum = bar.maximum;
+    m_state.progressValue = bar.value;
 }
 
 void AddSiteSession::onCanceled()
 {
     StateBatch batch(*this);
     m_state.progressValue = 0;
-    afterDownload();
+    m_queueTick->downloadEnded();
 }
 
 void AddSiteSession::onComplete(qint32 bytes)
@@ -265,7 +222,7 @@ void AddSiteSession::onComplete(qint32 bytes)
         else if (tag == kLinksList)
             emit linksListDownloaded(m_control.SaveFileName());
     }
-    afterDownload();
+    m_queueTick->downloadEnded();
 }
 
 void AddSiteSession::onError(qint32 e, const QString &error)
@@ -288,31 +245,19 @@ void AddSiteSession::onError(qint32 e, const QString &error)
 void AddSiteSession::failFeed(qint32 e)
 {
     stopDownload();
-    if (e == 2) {
-        showMessage(AddSiteMessages::Icon::Error, u"Redirected..."_s,
-                    u"The URL you entered has been redirected to \r\n\r\n"_s +
-                        m_control.RedirectFile() +
-                        u"\r\n\r\nPlease try again using this new URL if it appears to be in "
-                        u"the correct format."_s);
-        return;
-    }
+    // Redirects are followed, so a redirect (code 2) never ends up here.
     showMessage(AddSiteMessages::Icon::Error, kProblemTitle,
                 u"Unable to download a valid RSS news feed file.\r\nPlease check you have "
                 u"entered the address correctly and that the site or the news feed is currently "
                 u"live.\r\n\r\nThe server returned error: "_s +
-                    failureKind(e));
+                    downloadErrorKind(e));
 }
 
 void AddSiteSession::Read_RSS_Details(const QString &s_FileName)
 {
     StateBatch batch(*this);
-    const QString fileText = ReadTextFile(s_FileName);
-    const QString newsFile = m_news.context().customFolder + m_siteId + u"/news.xml"_s;
-    WriteTextFile(newsFile, fileText);
-    // An address ending in news.xml saves straight into the feed file: keep it. The name may
-    // hold wildcard characters, so it is removed as exactly this one file.
-    if (QFileInfo(s_FileName).absoluteFilePath() != QFileInfo(newsFile).absoluteFilePath())
-        QFile::remove(s_FileName);
+    const QString fileText =
+        adoptDownloadedFeed(s_FileName, m_news.subscriptions().newsFile(m_siteId)).text;
 
     const QString text = Decode_Feed_Text(fileText);
     if (!Has_Items(text)) {
@@ -357,7 +302,7 @@ void AddSiteSession::ReEnable_CheckButton()
     if (m_control.DownloadActive())
         return;
     StateBatch batch(*this);
-    stopQueueTimer();
+    m_queueTick->switchOff();
     m_state.busy = false;
     m_state.checkEnabled = !m_state.address.isEmpty();
     m_state.cancelEnabled = true;
@@ -371,7 +316,7 @@ void AddSiteSession::ReEnable_CheckButton()
 void AddSiteSession::stopDownload()
 {
     StateBatch batch(*this);
-    stopQueueTimer();
+    m_queueTick->switchOff();
     m_queue.clear();
     m_control.CancelDownload();
     Clear_Site_Display();
@@ -432,7 +377,7 @@ QString AddSiteSession::addSite()
 void AddSiteSession::ADD_Site_To_List(const QString &siteId)
 {
     m_news.ADD_Site_Node(siteId);
-    MERGE_News_File(m_news, m_news.context().customFolder + siteId + u"/news.xml"_s, siteId, false);
+    MERGE_News_File(m_news, m_news.subscriptions().newsFile(siteId), siteId, false);
     m_news.UPDATE_Site_Title(siteId, false, true);
     NewsTree &tree = m_news.tree();
     if (NewsNode *node = tree.subscription(siteId)) {

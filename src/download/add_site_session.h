@@ -8,12 +8,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringView>
-#include <QTimer>
 
 namespace brindle {
 
 class ActivityLog;
 class NewsTreeController;
+class QueueTick;
 
 // The example address shown in the address box's help text.
 inline constexpr QStringView kExampleFeedAddress = u"http://brindle.example.net/news.xml";
@@ -135,12 +135,10 @@ public:
 
     // The SiteId of the last check, and what the last successful check read.
     QString checkedSiteId() const { return m_siteId; }
-    QString readSiteId() const { return m_readSiteId; }
-    QString readAddress() const { return m_readAddress; }
     const ChannelDetails &readChannel() const { return m_channel; }
 
     const QList<AddSiteQueueEntry> &queue() const { return m_queue; }
-    bool isQueueTimerOn() const { return m_queueTimerOn; }
+    bool isQueueTimerOn() const;
     bkDLControl &downloadControl() { return m_control; }
 
 signals:
@@ -159,9 +157,6 @@ private:
     void failFeed(qint32 e);
     void reportNotAFeed(const QString &feedText);
     void ADD_Site_To_List(const QString &siteId);
-    void startQueueTimer();
-    void stopQueueTimer();
-    void afterDownload();
     void showMessage(AddSiteMessages::Icon icon, const QString &title, const QString &text);
     // Sends stateChanged() when the state differs from what was sent last.
     void publish();
@@ -171,9 +166,7 @@ private:
     AddSiteMessages *m_messages;
     bkDLControl m_control;
     QList<AddSiteQueueEntry> m_queue;
-    QTimer m_queueTimer;
-    bool m_queueTimerOn = false;
-    bool m_waitingForDownload = false;
+    QueueTick *m_queueTick = nullptr;
     AddSiteState m_state;
     AddSiteState m_published;
     int m_batchDepth = 0;

@@ -1,6 +1,8 @@
 #include "download/download_control.h"
 
 #include "core/desktop_hooks.h"
+#include "core/file_helpers.h"
+#include "core/number_helpers.h"
 #include "platform/url_download_service.h"
 
 #include <QDir>
@@ -133,7 +135,7 @@ bool bkDLControl::BeginDownload()
     if (!started.started()) {
         const QString number = QString::number(int(started.error));
         const QPointer<bkDLControl> alive(this);
-        failDownload(1, started.description);
+        failDownload(DownloadUnavailable, started.description);
         if (alive && m_messages) {
             m_messages->critical(u"bkDLControl Internal Error: "_s + number,
                                  u"Error: "_s + number + u'\n' + started.description);
@@ -175,7 +177,7 @@ void bkDLControl::handleProgress(const QString &name, int kind, const QString &s
     const QPointer<bkDLControl> alive(this);
     switch (kind) {
     case UrlDownloadService::Error:
-        failDownload(99, statusText);
+        failDownload(UnknownDownloadError, statusText);
         break;
     case UrlDownloadService::Connecting:
         m_connectionAddress = statusText;
@@ -185,7 +187,7 @@ void bkDLControl::handleProgress(const QString &name, int kind, const QString &s
         m_redirectFile = statusText;
         if (m_failOnRedirect) {
             m_service->cancel(m_downloadName);
-            failDownload(2, u"Redirected to "_s + statusText);
+            failDownload(DownloadRedirected, u"Redirected to "_s + statusText);
         } else {
             emit DLRedirect(statusText);
         }
@@ -224,14 +226,14 @@ void bkDLControl::handleCompleted(const QString &name, qint64 bytesRead, const Q
     if (!m_active || name != m_downloadName)
         return;
     if (bytesRead == 0) {
-        failDownload(3, u"Zero bytes retrieved"_s);
+        failDownload(ZeroBytesReturned, u"Zero bytes retrieved"_s);
         return;
     }
     if (!m_redirectFile.isEmpty() && RenameOnRedirect())
         m_saveFileName = composeSaveFileName(m_saveFilePath, m_redirectFile);
     QString error = u"No usable file name"_s;
     if (m_saveFileName.isEmpty() || !writeWholeFile(m_saveFileName, content, &error)) {
-        failDownload(4, error + u" ["_s + m_saveFileName + u']');
+        failDownload(FileSaveError, error + u" ["_s + m_saveFileName + u']');
         return;
     }
 
@@ -256,6 +258,42 @@ void bkDLControl::failDownload(qint32 code, const QString &text)
     emit DLError(code, text);
     if (alive)
         emit DLComplete(0);
+}
+
+QString downloadErrorKind(qint32 code)
+{
+    switch (code) {
+    case DownloadUnavailable:
+        return u"Download Unavailable"_s;
+    case DownloadRedirected:
+        return u"Redirected"_s;
+    case ZeroBytesReturned:
+        return u"Zero Bytes Returned"_s;
+    case FileSaveError:
+        return u"File Save Error"_s;
+    case UnknownDownloadError:
+        return u"Unknown Error"_s;
+    default:
+        return QString();
+    }
+}
+
+ProgressBarValues progressBarValues(qint32 bytesRead, qint32 totalBytes)
+{
+    ProgressBarValues values;
+    values.maximum = Clamp(totalBytes, 1, -1);
+    values.value = qMin(Clamp(bytesRead, 1, totalBytes), values.maximum);
+    return values;
+}
+
+AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile)
+{
+    AdoptedFeed feed;
+    feed.text = ReadTextFile(downloadedFile);
+    feed.length = WriteTextFile(feedFile, feed.text);
+    if (QFileInfo(downloadedFile).absoluteFilePath() != QFileInfo(feedFile).absoluteFilePath())
+        QFile::remove(downloadedFile);
+    return feed;
 }
 
 } // namespace brindle

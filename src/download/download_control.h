@@ -9,6 +9,40 @@ namespace brindle {
 class UrlDownloadService;
 class MessageBoxSink;
 
+// The codes DLError reports.
+enum DownloadError : qint32
+{
+    DownloadUnavailable = 1, // the download could not start
+    DownloadRedirected = 2,  // redirected while FailOnRedirect is set
+    ZeroBytesReturned = 3,
+    FileSaveError = 4,
+    UnknownDownloadError = 99 // the transfer failed (HTTP error, network error, ...)
+};
+
+// The kind of failure a code stands for, as messages name it ("Unknown Error" for 99); "" for
+// any other code.
+QString downloadErrorKind(qint32 code);
+
+// A progress bar's maximum (the total, at least 1) and value (bytes read, kept between 1 and the
+// total; an unknown total of -1 sets no upper limit, so the bar shows full).
+struct ProgressBarValues
+{
+    qint32 maximum = 1;
+    qint32 value = 0;
+};
+ProgressBarValues progressBarValues(qint32 bytesRead, qint32 totalBytes);
+
+// Moves a finished download into a subscription's feed file: the text is copied over and the
+// download removed, unless it was saved as that very file. The download is removed by its exact
+// name (names taken from addresses may hold wildcard characters). Returns the text written and
+// its length as WriteTextFile reports it.
+struct AdoptedFeed
+{
+    QString text;
+    qint32 length = 0;
+};
+AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile);
+
 // Downloads one file at a time into a folder through the platform's URL download service and
 // turns the service's notifications into its own events. A plain component: the program keeps
 // its instances hidden; fraction() is there for whoever paints progress.

@@ -7,32 +7,21 @@
 #include "core/text_helpers.h"
 #include "download/download_control.h"
 #include "download/extras_handler.h"
+#include "download/queue_tick.h"
 #include "feed/feed_merge.h"
 #include "feed/news_tree_controller.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 namespace brindle {
 namespace {
 
 const QString kErrorCount = QStringLiteral("Error Count");
 
+// The activity log names the transfer failure "Unknown", where messages say "Unknown Error".
 QString failureKind(qint32 code)
 {
-    switch (code) {
-    case 1:
-        return QStringLiteral("Download Unavailable");
-    case 2:
-        return QStringLiteral("Redirected");
-    case 3:
-        return QStringLiteral("Zero Bytes Returned");
-    case 4:
-        return QStringLiteral("File Save Error");
-    case 99:
-        return QStringLiteral("Unknown");
-    default:
-        return QString();
-    }
+    return code == UnknownDownloadError ? QStringLiteral("Unknown") : downloadErrorKind(code);
 }
 
 // 5, 10, ..., 100 failures in a row, and every one after the hundredth.
@@ -52,8 +41,8 @@ UpdateScheduler::UpdateScheduler(NewsTreeController &news, ActivityLog &log, bkD
 {
     m_minuteTimer.setInterval(news.context().downloadTickMs);
     connect(&m_minuteTimer, &QTimer::timeout, this, &UpdateScheduler::UPDATE_Timer);
-    m_queueTimer.setInterval(queueTickMs);
-    connect(&m_queueTimer, &QTimer::timeout, this, &UpdateScheduler::Check_Download_Queue);
+    m_queueTick = new QueueTick(
+        queueTickMs, [this] { Check_Download_Queue(); }, this);
     connect(&control, &bkDLControl::DLComplete, this, &UpdateScheduler::onComplete);
     connect(&control, &bkDLControl::DLError, this, &UpdateScheduler::onError);
     connect(&control, &bkDLControl::DLProgress, this, &UpdateScheduler::onProgress);
@@ -114,11 +103,12 @@ void UpdateScheduler::ResetAllCountdowns()
 
 void UpdateScheduler::switchQueueTimerOn()
 {
-    m_queueTimerOn = true;
-    // While a download runs the tick would find the control busy anyway; it resumes when the
-    // download ends.
-    if (!m_waitingForDownload && !m_queueTimer.isActive())
-        m_queueTimer.start();
+    m_queueTick->switchOn();
+}
+
+bool UpdateScheduler::isQueueTimerOn() const
+{
+    return m_queueTick->isOn();
 }
 
 void UpdateScheduler::UPDATE_Timer()
@@ -167,8 +157,7 @@ void UpdateScheduler::Check_Download_Queue()
     if (m_control.DownloadActive())
         return;
     if (m_queue.isEmpty()) {
-        m_queueTimer.stop();
-        m_queueTimerOn = false;
+        m_queueTick->switchOff();
         emit queueDrained();
         return;
     }
@@ -189,23 +178,10 @@ void UpdateScheduler::Check_Download_Queue()
     m_control.setFileURL(entry.downloadUrl);
     m_control.setSaveFilePath(entry.savePath);
     m_control.setAction(entry.action);
-    m_control.setFailOnRedirect(false);
     // Removed before starting: a start that fails at once reports through the control's
     // events, and the entry must be gone by then.
     m_queue.removeFirst();
-    if (m_control.BeginDownload()) {
-        m_waitingForDownload = true;
-        m_queueTimer.stop();
-    }
-}
-
-void UpdateScheduler::afterDownload()
-{
-    if (!m_waitingForDownload)
-        return;
-    m_waitingForDownload = false;
-    if (m_queueTimerOn)
-        m_queueTimer.start();
+    m_queueTick->beginDownload(m_control);
 }
 
 void UpdateScheduler::onComplete(qint32 bytes)
@@ -217,14 +193,14 @@ void UpdateScheduler::onComplete(qint32 bytes)
             if (m_extras)
                 m_extras->CHECK_Version_File(m_control.SaveFileName());
             else
-                DeleteFiles(m_control.SaveFileName());
+                QFile::remove(m_control.SaveFileName());
         } else if (action == DownloadAction::custom()) {
             completeCustomContent(m_control.Tag());
         } else if (action == DownloadAction::rss()) {
             completeFeed(m_control.Tag());
         }
     }
-    afterDownload();
+    m_queueTick->downloadEnded();
 }
 
 void UpdateScheduler::completeCustomContent(const QString &siteId)
@@ -235,19 +211,15 @@ void UpdateScheduler::completeCustomContent(const QString &siteId)
               LogDownloadFinished);
     if (m_extras)
         m_extras->UNPACK_Archive(package, m_news.context().customFolder, QString());
-    DeleteFiles(package);
+    QFile::remove(package);
 }
 
 void UpdateScheduler::completeFeed(const QString &siteId)
 {
     SubscriptionStore &subscriptions = m_news.subscriptions();
     subscriptions.setSiteNumber(siteId, kErrorCount, 0);
-    const QString saved = m_control.SaveFileName();
-    const QString feedFile = m_news.context().customFolder + siteId + QStringLiteral("/news.xml");
-    const qint32 length = WriteTextFile(feedFile, ReadTextFile(saved));
-    // An address ending in news.xml saves straight into the feed file: keep it.
-    if (QFileInfo(saved).absoluteFilePath() != QFileInfo(feedFile).absoluteFilePath())
-        DeleteFiles(saved);
+    const QString feedFile = subscriptions.newsFile(siteId);
+    const qint32 length = adoptDownloadedFeed(m_control.SaveFileName(), feedFile).length;
     m_log.add(displayTitle(siteId) + QStringLiteral(" complete (") + SizeText(length) + u')',
               LogDownloadFinished);
     MERGE_News_File(m_news, feedFile, siteId, true);
@@ -293,14 +265,14 @@ void UpdateScheduler::failFeed(const QString &siteId, const QString &kind)
 
 void UpdateScheduler::onProgress(float, qint32 bytesRead, qint32 totalBytes)
 {
-    const qint32 maximum = Clamp(totalBytes, 1, -1);
-    emit downloadProgress(maximum, qMin(Clamp(bytesRead, 1, totalBytes), maximum));
+    const ProgressBarValues bar = progressBarValues(bytesRead, totalBytes);
+    emit downloadProgress(bar.maximum, bar.value);
 }
 
 void UpdateScheduler::onCanceled()
 {
     emit downloadProgress(1, 0);
-    afterDownload();
+    m_queueTick->downloadEnded();
 }
 
 } // namespace brindle

@@ -15,6 +15,7 @@ namespace brindle {
 class ActivityLog;
 class ExtrasHandler;
 class NewsTreeController;
+class QueueTick;
 class bkDLControl;
 
 // The main loop: a minute tick counts every subscription's interval down and queues those that
@@ -33,7 +34,7 @@ public:
                     QObject *parent = nullptr);
 
     DownloadQueue &queue() { return m_queue; }
-    bool isQueueTimerOn() const { return m_queueTimerOn; }
+    bool isQueueTimerOn() const;
     // For tests: the clock and locale that name today's weekday.
     void setClock(Clock clock, QLocale locale);
 
@@ -60,7 +61,6 @@ private:
     void onError(qint32 code, const QString &text);
     void onProgress(float percent, qint32 bytesRead, qint32 totalBytes);
     void onCanceled();
-    void afterDownload();
     void completeFeed(const QString &siteId);
     void completeCustomContent(const QString &siteId);
     void failFeed(const QString &siteId, const QString &kind);
@@ -75,9 +75,7 @@ private:
     ExtrasHandler *m_extras;
     DownloadQueue m_queue;
     QTimer m_minuteTimer;
-    QTimer m_queueTimer;
-    bool m_queueTimerOn = false;
-    bool m_waitingForDownload = false;
+    QueueTick *m_queueTick = nullptr;
     Clock m_clock;
     QLocale m_locale;
 };

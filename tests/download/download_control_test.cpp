@@ -1,6 +1,7 @@
 #include "download/download_control.h"
 
 #include "core/desktop_hooks.h"
+#include "core/file_helpers.h"
 #include "platform/url_download_service.h"
 #include "support/http_test_server.h"
 
@@ -600,6 +601,34 @@ TEST_F(DownloadControlTest, SymbolicLinkAtTheTargetIsReplacedNotFollowed)
     QFile file(outside);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("keep me"));
+}
+
+} // namespace
+} // namespace brindle
+
+namespace brindle {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(AdoptDownloadedFeedTest, MovesTheTextAndRemovesExactlyTheDownload)
+{
+    QTemporaryDir dir;
+    const QString feedFile = dir.filePath(u"news.xml"_s);
+    // A name from an address may hold wildcard characters; "news.*" must not take news.xml along.
+    const QString download = dir.filePath(u"news.*"_s);
+    ASSERT_EQ(WriteTextFile(download, u"<rss>new</rss>"_s), 16);
+    WriteTextFile(feedFile, u"<rss>old</rss>"_s);
+
+    const AdoptedFeed feed = adoptDownloadedFeed(download, feedFile);
+    EXPECT_EQ(feed.text, u"<rss>new</rss>\r\n"_s);
+    EXPECT_EQ(feed.length, 18); // written with its own CR LF
+    EXPECT_FALSE(QFile::exists(download));
+    EXPECT_EQ(ReadTextFile(feedFile), feed.text + u"\r\n"_s);
+
+    // Saved straight into the feed file: it stays.
+    EXPECT_EQ(adoptDownloadedFeed(feedFile, feedFile).length, 20);
+    EXPECT_TRUE(QFile::exists(feedFile));
 }
 
 } // namespace
