@@ -1,5 +1,6 @@
 // brindle-cli parse FILE: what the merge would read from a feed file.
 #include "cli/cli_commands.h"
+#include "cli/cli_data_home.h"
 #include "cli/json_text.h"
 #include "core/channel_details.h"
 #include "core/file_helpers.h"
@@ -9,14 +10,6 @@
 
 namespace brindle::cli {
 namespace {
-
-CommandResult failure(const QString &message)
-{
-    CommandResult result;
-    result.status = 2;
-    result.error = message;
-    return result;
-}
 
 // One object of named strings, the names and values in the order given.
 template <typename Fields>

@@ -60,10 +60,8 @@ CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments
     UpdateScheduler scheduler(news, log, control, hooks, nullptr, 0);
 
     QEventLoop loop;
-    QObject::connect(&scheduler, &UpdateScheduler::queueDrained, &loop, [&control, &loop] {
-        if (!control.DownloadActive())
-            loop.quit();
-    });
+    // The queue drains only while no download is in flight.
+    QObject::connect(&scheduler, &UpdateScheduler::queueDrained, &loop, &QEventLoop::quit);
     scheduler.UpdateAllSubscriptions();
     loop.exec();
     return {};
