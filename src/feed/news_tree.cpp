@@ -243,42 +243,27 @@ void NewsTree::setText(NewsNode *node, const QString &text)
 
 void NewsTree::setTag(NewsNode *node, const QString &tag)
 {
-    if (node->m_tag != tag) {
-        node->m_tag = tag;
-        changed(node);
-    }
+    assign(node, &NewsNode::m_tag, tag);
 }
 
 void NewsTree::setImageKey(NewsNode *node, const QString &imageKey)
 {
-    if (node->m_imageKey != imageKey) {
-        node->m_imageKey = imageKey;
-        changed(node);
-    }
+    assign(node, &NewsNode::m_imageKey, imageKey);
 }
 
 void NewsTree::setBold(NewsNode *node, bool bold)
 {
-    if (node->m_bold != bold) {
-        node->m_bold = bold;
-        changed(node);
-    }
+    assign(node, &NewsNode::m_bold, bold);
 }
 
 void NewsTree::setBackground(NewsNode *node, qint32 colour)
 {
-    if (node->m_background != colour) {
-        node->m_background = colour;
-        changed(node);
-    }
+    assign(node, &NewsNode::m_background, colour);
 }
 
 void NewsTree::setExpanded(NewsNode *node, bool expanded)
 {
-    if (node->m_expanded != expanded) {
-        node->m_expanded = expanded;
-        changed(node);
-    }
+    assign(node, &NewsNode::m_expanded, expanded);
 }
 
 void NewsTree::sortChildren(NewsNode *parent)

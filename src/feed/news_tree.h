@@ -140,6 +140,15 @@ private:
     void renumber(Children &children, std::size_t from);
     void forget(NewsNode *node);
     void changed(NewsNode *node);
+    // Sets one of the node's shown values and reports the node when the value is new.
+    template <typename T>
+    void assign(NewsNode *node, T NewsNode::*field, const T &value)
+    {
+        if (node->*field != value) {
+            node->*field = value;
+            changed(node);
+        }
+    }
 
     Children m_roots;
     bool m_sortRoots = false;
