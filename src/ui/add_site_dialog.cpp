@@ -30,6 +30,17 @@ namespace {
 
 const QString kWindowName = QStringLiteral("frmAddSite");
 const QString kAddressHelp = QStringLiteral("#address");
+const QString kGeneralHelp =
+    QStringLiteral("Moving your mouse over any part of this window will display some help text "
+                   "here explaining the action of the control your mouse is currently over");
+
+// The entry selected in a drop-down list, none when nothing is.
+std::optional<LinkEntry> selectedEntry(const QComboBox *box)
+{
+    if (box->currentIndex() < 0)
+        return std::nullopt;
+    return LinkEntry{box->currentText(), box->currentData().toInt()};
+}
 
 // The session's message boxes as modal boxes over the dialog.
 class BoxMessages : public AddSiteMessages
@@ -128,9 +139,7 @@ void AddSiteDialog::buildSubscriptionPage(QWidget *page)
     m_address->setObjectName(QStringLiteral("txtRSS"));
     m_address->installEventFilter(this);
     setHelpFor(m_address, kAddressHelp);
-    m_check = new QPushButton(QStringLiteral("Check"));
-    m_check->setObjectName(QStringLiteral("cmdCheck"));
-    setHelpFor(m_check, kAddressHelp);
+    m_check = button(QStringLiteral("cmdCheck"), QStringLiteral("Check"), kAddressHelp);
     auto *addressRow = new QHBoxLayout(addressFrame);
     addressRow->addWidget(m_address, 1);
     addressRow->addWidget(m_check);
@@ -171,15 +180,13 @@ void AddSiteDialog::buildSubscriptionPage(QWidget *page)
                QStringLiteral("This icon will be used for this subscription. It may have been "
                               "retrived from the news site or you could browse for another icon "
                               "to be used instead."));
-    m_browse = new QPushButton(QStringLiteral("Browse"));
-    m_browse->setObjectName(QStringLiteral("cmdIco"));
-    setHelpFor(m_browse,
+    m_browse =
+        button(QStringLiteral("cmdIco"), QStringLiteral("Browse"),
                QStringLiteral("Click here to browse for an Icon that will be used for this "
                               "subscription. If an icon was retrived from the news site it will "
                               "be replaced by the icon defined here."));
-    m_reset = new QPushButton(QStringLiteral("Reset"));
-    m_reset->setObjectName(QStringLiteral("cmdReset"));
-    setHelpFor(m_reset,
+    m_reset =
+        button(QStringLiteral("cmdReset"), QStringLiteral("Reset"),
                QStringLiteral("Clears the current icon and reset's it to the system default"));
     auto *iconRow = new QHBoxLayout;
     iconRow->addWidget(m_icon);
@@ -208,29 +215,23 @@ void AddSiteDialog::buildSubscriptionPage(QWidget *page)
     m_help->setWordWrap(true);
     m_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_help->setMinimumHeight(4 * fontMetrics().height());
-    setHelpFor(m_help, QStringLiteral("Moving your mouse over any part of this window will display "
-                                      "some help text here explaining the action of the control "
-                                      "your mouse is currently over"));
+    setHelpFor(m_help, kGeneralHelp);
     auto *helpLayout = new QVBoxLayout(helpFrame);
     helpLayout->addWidget(m_help);
 
     m_progress = new QProgressBar;
     m_progress->setObjectName(QStringLiteral("pbarSite"));
     m_progress->setTextVisible(false);
-    m_stop = new QPushButton(QStringLiteral("Stop Download"));
-    m_stop->setObjectName(QStringLiteral("cmdStopDownload"));
-    setHelpFor(m_stop,
+    m_stop =
+        button(QStringLiteral("cmdStopDownload"), QStringLiteral("Stop Download"),
                QStringLiteral("Cancels any current download activity. This is useful if your "
                               "connection is slow and the process seems to be taking a long time. "
                               "Please wait a while though as some sites performance does change "
                               "depending on how active the site is."));
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
-    m_cancel->setObjectName(QStringLiteral("cmdCancel"));
-    setHelpFor(m_cancel,
-               QStringLiteral("Close this window and do not add any subscription details"));
-    m_addSite = new QPushButton(QStringLiteral("Add Site"));
-    m_addSite->setObjectName(QStringLiteral("cmdAddSite"));
-    setHelpFor(m_addSite,
+    m_cancel = button(QStringLiteral("cmdCancel"), QStringLiteral("Cancel"),
+                      QStringLiteral("Close this window and do not add any subscription details"));
+    m_addSite =
+        button(QStringLiteral("cmdAddSite"), QStringLiteral("Add Site"),
                QStringLiteral("Subscribe to the site as detailed above. Default site settings "
                               "will be applied. To edit these settings use the 'Subscription "
                               "Properties' option available from the popup menu"));
@@ -272,9 +273,7 @@ void AddSiteDialog::buildLinksPage(QWidget *page)
 {
     m_linksFrame = new QGroupBox;
     m_linksFrame->setObjectName(QStringLiteral("frame2"));
-    setHelpFor(m_linksFrame, QStringLiteral("Moving your mouse over any part of this window will "
-                                            "display some help text here explaining the action "
-                                            "of the control your mouse is currently over"));
+    setHelpFor(m_linksFrame, kGeneralHelp);
     m_topics = new QComboBox;
     m_topics->setObjectName(QStringLiteral("cmbGroup"));
     m_feeds = new QComboBox;
@@ -282,13 +281,11 @@ void AddSiteDialog::buildLinksPage(QWidget *page)
     m_filter = new QCheckBox(QStringLiteral("Filter sites which are already subscribed to"));
     m_filter->setObjectName(QStringLiteral("chkFilter"));
     m_filter->setChecked(true);
-    m_checkLink = new QPushButton(QStringLiteral("Check"));
-    m_checkLink->setObjectName(QStringLiteral("cmdCheckLink"));
-    setHelpFor(m_checkLink, QStringLiteral("Checks the newsfeed is still active. If found you "
-                                           "will be able to subscribe to the list"));
-    m_updateList = new QPushButton(QStringLiteral("Update Link List"));
-    m_updateList->setObjectName(QStringLiteral("cmdUpdate"));
-    setHelpFor(m_updateList,
+    m_checkLink = button(QStringLiteral("cmdCheckLink"), QStringLiteral("Check"),
+                         QStringLiteral("Checks the newsfeed is still active. If found you "
+                                        "will be able to subscribe to the list"));
+    m_updateList =
+        button(QStringLiteral("cmdUpdate"), QStringLiteral("Update Link List"),
                QStringLiteral("Click here to check the Brindle website for a newer list of RSS "
                               "Links. If a newer list exists your current one will be updated"));
 
@@ -381,12 +378,9 @@ void AddSiteDialog::addSite()
 
 void AddSiteDialog::browseForIcon()
 {
-    const QString current = m_session->state().iconFile;
-    const QString start =
-        current.isEmpty() ? m_context.systemFolder + QStringLiteral("Subscription Icons") : current;
-    const QString file =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Select Subscription Icon..."), start,
-                                     QStringLiteral("Icon Files (*.ico)"));
+    const QString file = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Select Subscription Icon..."), m_session->iconBrowseFolder(),
+        QStringLiteral("Icon Files (*.ico)"));
     if (!file.isEmpty())
         m_session->Read_ICO_Details(file);
 }
@@ -418,26 +412,21 @@ void AddSiteDialog::applyLinksPage()
 
 void AddSiteDialog::topicPicked()
 {
-    const int index = m_topics->currentIndex();
-    if (index < 0)
+    const std::optional<LinkEntry> topic = selectedEntry(m_topics);
+    if (!topic)
         return;
-    const LinkEntry topic{m_topics->itemText(index), m_topics->itemData(index).toInt()};
     m_feeds->setCurrentIndex(-1);
-    m_links.selectTopic(m_linksPage, topic,
+    m_links.selectTopic(m_linksPage, *topic,
                         m_filter->isChecked() ? SubscribedFeeds::Hide : SubscribedFeeds::Show);
     applyLinksPage();
 }
 
 void AddSiteDialog::checkLink()
 {
-    const int topicIndex = m_topics->currentIndex();
-    if (topicIndex < 0)
+    const std::optional<LinkEntry> topic = selectedEntry(m_topics);
+    if (!topic)
         return;
-    const LinkEntry topic{m_topics->itemText(topicIndex), m_topics->itemData(topicIndex).toInt()};
-    std::optional<LinkEntry> feed;
-    if (m_feeds->currentIndex() >= 0)
-        feed = LinkEntry{m_feeds->currentText(), m_feeds->currentData().toInt()};
-    const std::optional<LinkChoice> choice = m_links.checkLink(topic, feed);
+    const std::optional<LinkChoice> choice = m_links.checkLink(*topic, selectedEntry(m_feeds));
     if (!choice)
         return;
     m_session->setGroupId(choice->groupId);
@@ -445,7 +434,7 @@ void AddSiteDialog::checkLink()
     m_session->setUserTitle(choice->userTitle);
     m_session->Clear_Site_Display();
     m_tabs->setCurrentIndex(0);
-    m_linksTabTag = QStringLiteral("RESET");
+    m_linksPageStale = true;
     setUpLinks();
     m_session->check();
 }
@@ -458,10 +447,18 @@ void AddSiteDialog::updateLinkList()
 
 void AddSiteDialog::tabChanged(int index)
 {
-    if (index == 1 && !m_linksTabTag.isEmpty()) {
-        m_linksTabTag.clear();
+    if (index == 1 && m_linksPageStale) {
+        m_linksPageStale = false;
         setUpLinks();
     }
+}
+
+QPushButton *AddSiteDialog::button(const QString &name, const QString &caption, const QString &help)
+{
+    auto *made = new QPushButton(caption);
+    made->setObjectName(name);
+    setHelpFor(made, help);
+    return made;
 }
 
 void AddSiteDialog::setHelp(const QString &text)

@@ -84,6 +84,8 @@ private:
     void applyLinksPage();
     void topicPicked();
     void tabChanged(int index);
+    // A button with its name, caption and help text.
+    QPushButton *button(const QString &name, const QString &caption, const QString &help);
     void setHelp(const QString &text);
     void setHelpFor(QWidget *widget, const QString &text);
 
@@ -94,11 +96,11 @@ private:
     std::unique_ptr<AddSiteSession> m_session;
     PopularLinks m_links;
     PopularLinksPage m_linksPage;
-    QString m_linksTabTag;
+    // Set when a link was taken: the links page is set up again when it is shown next.
+    bool m_linksPageStale = false;
     QString m_addedSiteId;
     QString m_shownIcon;
     bool m_busyCursor = false;
-    bool m_applying = false;
     QHash<QObject *, QString> m_helpTexts;
 
     QTabWidget *m_tabs = nullptr;

@@ -356,8 +356,10 @@ void MainWindow::connectPieces()
 void MainWindow::prepareControls()
 {
     m_logView->setIconSize(QSize(16, 16));
-    const bool logShown = m_options->isOn(Option::ShowActivityLog);
-    m_logView->setVisible(logShown);
+    // Read once: only saving the options changes them, and the layout runs on every resize.
+    m_shownPanes.log = m_options->isOn(Option::ShowActivityLog);
+    m_shownPanes.downloadProgress = m_options->isOn(Option::ShowDownloadProgress);
+    m_shownPanes.webProgress = m_options->isOn(Option::ShowWebProgress);
 
     setStatus(QStringLiteral("ver"), m_context.versionText + u' ', QString());
     setStatus(QStringLiteral("web"), QString(), QStringLiteral("browser"));
@@ -366,8 +368,6 @@ void MainWindow::prepareControls()
     m_verticalBar->setDragColour(colourFromValue(m_context.splitterDragColour));
     m_horizontalBar->setDragColour(colourFromValue(m_context.splitterDragColour));
 
-    m_webProgress->setVisible(m_options->isOn(Option::ShowWebProgress));
-    m_downloadProgress->setVisible(m_options->isOn(Option::ShowDownloadProgress));
     m_webProgress->setValue(0);
     m_downloadProgress->setValue(0);
 
@@ -397,11 +397,7 @@ void MainWindow::startUp()
     prepareControls();
     m_controller->buildTree();
 
-    const bool anySubscription = !m_controller->subscriptions().siteIds().isEmpty();
-    if (!anySubscription) {
-        m_popupState.entries[PopupMenuState::UpdateAll].enabled = false;
-        applyPopupState();
-    }
+    refreshUpdateAll();
     if (m_options->value(Option::CheckAtStartup) == 1)
         m_scheduler->UpdateAllSubscriptions();
 
@@ -439,11 +435,11 @@ PaneLayoutInput MainWindow::paneLayoutInput() const
     const int barHeight = statusBar()->isVisible() ? statusBar()->height() : 0;
     PaneLayoutInput input;
     input.client = QSize(m_central->width(), m_central->height() + barHeight);
-    input.outerHeight = std::max(frameGeometry().height(), input.client.height());
+    input.outerHeight = frameGeometry().height();
     input.statusBarHeight = barHeight;
-    input.logShown = m_options->isOn(Option::ShowActivityLog);
-    input.downloadProgressShown = m_options->isOn(Option::ShowDownloadProgress);
-    input.webProgressShown = m_options->isOn(Option::ShowWebProgress);
+    input.logShown = m_shownPanes.log;
+    input.downloadProgressShown = m_shownPanes.downloadProgress;
+    input.webProgressShown = m_shownPanes.webProgress;
     input.splitters = m_splitters;
     return input;
 }
@@ -451,15 +447,14 @@ PaneLayoutInput MainWindow::paneLayoutInput() const
 void MainWindow::layoutPanes()
 {
     const PaneLayoutInput input = paneLayoutInput();
-    placePanes(m_draggedHorizontalTop >= 0
-                   ? LayoutPanesWithHorizontalTop(input, m_draggedHorizontalTop)
-                   : LayoutPanes(input));
+    placePanes(input, m_draggedHorizontalTop >= 0
+                          ? LayoutPanesWithHorizontalTop(input, m_draggedHorizontalTop)
+                          : LayoutPanes(input));
 }
 
-void MainWindow::placePanes(const PaneLayout &panes)
+void MainWindow::placePanes(const PaneLayoutInput &input, const PaneLayout &panes)
 {
     m_panes = panes;
-    const PaneLayoutInput input = paneLayoutInput();
     m_treeView->setGeometry(panes.tree);
     m_titlePanel->setGeometry(panes.titlePanel);
     m_pageView->setGeometry(panes.browser);
@@ -495,7 +490,6 @@ void MainWindow::horizontalSplitterDragged(const QPoint &candidate)
 void MainWindow::splitterDragFinished(Qt::Orientation orientation)
 {
     if (orientation == Qt::Vertical) {
-        m_splitters.vertical = m_panes.verticalBarLeft;
         storeVerticalSplitterPosition(m_store, m_context, m_splitters.vertical);
         return;
     }
@@ -546,17 +540,19 @@ NewsNode *MainWindow::selectedNode() const
 
 void MainWindow::nodeClicked(NewsNode *node, Qt::MouseButton button)
 {
-    if (m_keyHeld || m_tree.isEmpty() || !node)
+    if (m_keyHeld || !node)
         return;
     const PopupOrigin origin = PopupOrigin::forNode(node);
-    const QStringList siteIds = m_controller->subscriptions().siteIds();
     if (button == Qt::LeftButton) {
+        const auto listed = [this](const QString &siteId) {
+            return m_controller->subscriptions().siteIds().contains(siteId);
+        };
         if (origin.place == PopupOrigin::Place::SubscriptionNode) {
-            if (siteIds.contains(node->key()))
+            if (listed(node->key()))
                 m_newsPages->SHOW_Subscription_Page(node->key());
         } else if (origin.place == PopupOrigin::Place::ItemNode && node->parent()) {
             const QString siteId = node->parent()->key();
-            if (siteIds.contains(siteId))
+            if (listed(siteId))
                 m_newsPages->SHOW_Item_Page(siteId, node->number());
         }
     } else if (button == Qt::RightButton) {
@@ -605,9 +601,12 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (!m_treeView || !m_logView)
         return QMainWindow::eventFilter(watched, event);
     if (watched == m_central && event->type() == QEvent::Resize) {
+        // Once loaded, the resize handling lays the panes out.
         if (!isMinimized()) {
-            layoutPanes();
-            windowStateOrSizeChanged();
+            if (m_windowLoaded)
+                windowStateOrSizeChanged();
+            else
+                layoutPanes();
         }
     } else if (watched == m_treeView) {
         if (event->type() == QEvent::KeyPress) {
@@ -615,20 +614,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         } else if (event->type() == QEvent::KeyRelease &&
                    !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
             // Keyboard moves show the page of the node selected when the key comes up.
-            m_lastButton = Qt::LeftButton;
             m_keyHeld = false;
-            nodeClicked(selectedNode(), m_lastButton);
+            nodeClicked(selectedNode(), Qt::LeftButton);
         }
     } else if (watched == m_treeView->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_lastButton = static_cast<QMouseEvent *>(event)->button();
-        } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            m_lastButton = mouse->button();
             const QModelIndex index = m_treeView->indexAt(mouse->position().toPoint());
             if (index.isValid())
-                nodeClicked(NewsTreeModel::nodeAt(index), m_lastButton);
-            else if (m_lastButton == Qt::RightButton)
+                nodeClicked(NewsTreeModel::nodeAt(index), mouse->button());
+            else if (mouse->button() == Qt::RightButton)
                 openPopup(PopupOrigin::emptyTreeSpace());
         }
     } else if (watched == m_logView->viewport() && event->type() == QEvent::MouseButtonRelease) {
@@ -705,11 +700,7 @@ void MainWindow::addSubscription()
     m_addSiteDialog->setAttribute(Qt::WA_DeleteOnClose);
     // The main window takes no input while the dialog is open.
     m_addSiteDialog->setWindowModality(Qt::ApplicationModal);
-    connect(m_addSiteDialog, &QDialog::finished, this, [this] {
-        m_popupState.entries[PopupMenuState::UpdateAll].enabled =
-            !m_controller->subscriptions().siteIds().isEmpty();
-        applyPopupState();
-    });
+    connect(m_addSiteDialog, &QDialog::finished, this, &MainWindow::refreshUpdateAll);
     m_addSiteDialog->show();
 }
 
@@ -719,7 +710,13 @@ void MainWindow::deleteSubscription()
     if (result.outcome != DeleteOutcome::Deleted)
         return;
     m_localPages->SHOW_Local_Page(0);
-    m_popupState.entries[PopupMenuState::UpdateAll].enabled = result.subscriptionsRemain;
+    refreshUpdateAll();
+}
+
+void MainWindow::refreshUpdateAll()
+{
+    m_popupState.entries[PopupMenuState::UpdateAll].enabled =
+        !m_controller->subscriptions().siteIds().isEmpty();
     applyPopupState();
 }
 

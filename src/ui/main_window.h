@@ -79,9 +79,7 @@ public:
 
     // The popup as set up for a place, without opening it.
     void setUpPopup(const PopupOrigin &origin);
-    const PopupMenuState &popupState() const { return m_popupState; }
     QMenu *popupMenu() const { return m_popup; }
-    QMenu *menuBarMenu() const { return m_mainMenu; }
     // The menu the tray icon opens: "Open <program>", "Settings", "Update ALL Subscriptions",
     // "Exit".
     QMenu *trayMenu() const { return m_trayMenu; }
@@ -98,15 +96,12 @@ public:
     NewsTreeController &controller() const { return *m_controller; }
     ActivityLog &activityLog() { return m_log; }
     UpdateScheduler &scheduler() const { return *m_scheduler; }
-    ConnectionMonitor &connectionMonitor() const { return *m_monitor; }
     bkDLControl &downloadControl() const { return *m_control; }
     QTreeView *treeView() const { return m_treeView; }
     QListView *logView() const { return m_logView; }
     PageViewWidget *pageView() const { return m_pageView; }
     TitlePanelWidget *titlePanel() const { return m_titlePanel; }
     SplashWindow *splash() const { return m_splash.get(); }
-    QProgressBar *downloadProgressBar() const { return m_downloadProgress; }
-    QProgressBar *webProgressBar() const { return m_webProgress; }
     SplitterBar *verticalSplitter() const { return m_verticalBar; }
     SplitterBar *horizontalSplitter() const { return m_horizontalBar; }
     // A status bar panel ("ver", "net", "user", "web"): its text and icon key.
@@ -135,7 +130,7 @@ private:
     void prepareControls();
     PaneLayoutInput paneLayoutInput() const;
     void layoutPanes();
-    void placePanes(const PaneLayout &panes);
+    void placePanes(const PaneLayoutInput &input, const PaneLayout &panes);
     void verticalSplitterDragged(const QPoint &candidate);
     void horizontalSplitterDragged(const QPoint &candidate);
     void splitterDragFinished(Qt::Orientation orientation);
@@ -150,6 +145,8 @@ private:
     void markReadStatus(bool read);
     void addSubscription();
     void deleteSubscription();
+    // "Update ALL Subscriptions" in the popup: enabled while there is a subscription.
+    void refreshUpdateAll();
     void deleteGroup();
     void updateSubscription();
     void updateAll();
@@ -205,8 +202,13 @@ private:
     QPointer<AddSiteDialog> m_addSiteDialog;
     SplitterPositions m_splitters;
     PaneLayout m_panes;
+    struct ShownPanes
+    {
+        bool log = false;
+        bool downloadProgress = false;
+        bool webProgress = false;
+    } m_shownPanes;
     int m_draggedHorizontalTop = -1; // twips, while the horizontal bar is dragged
-    Qt::MouseButton m_lastButton = Qt::LeftButton;
     bool m_keyHeld = false;
     bool m_windowLoaded = false;
     bool m_restoring = false;

@@ -1,6 +1,7 @@
 #include "ui/splash_window.h"
 
 #include "core/app_context.h"
+#include "ui/window_layout.h"
 #include "ui/window_placement.h"
 
 #include <QEvent>
@@ -145,8 +146,7 @@ void SplashWindow::centreOnScreen()
 {
     const QRect area = availableScreenArea(*this);
     if (area.isValid())
-        move(area.left() + (area.width() - width()) / 2,
-             area.top() + (area.height() - height()) / 2);
+        move(centredIn(area, size()).topLeft());
 }
 
 } // namespace brindle

@@ -98,8 +98,7 @@ void RestoreWindowPosition(SettingsStore &store, const AppContext &context, cons
     const QSize size = window.frameGeometry().size();
     if (storedTop == 0) {
         // Also the first start: nothing stored yet.
-        window.move(available.left() + (available.width() - size.width()) / 2,
-                    available.top() + (available.height() - size.height()) / 2);
+        window.move(centredIn(available, size).topLeft());
         return;
     }
     const int left = twipsToPixels(readNumber(store, context, name + u"Left"));
