@@ -63,10 +63,10 @@ QString SiteRoot(const QString &address)
         text += u'/';
     // A secure address keeps its scheme: its site is not served on plain http.
     QString scheme = QStringLiteral("http://");
-    if (text.contains(u"https://")) {
+    if (text.startsWith(u"https://")) {
         text.remove(0, 8);
         scheme = QStringLiteral("https://");
-    } else if (text.contains(u"http://")) {
+    } else if (text.startsWith(u"http://")) {
         text.remove(0, 7);
     }
     return scheme + text.left(text.indexOf(u'/') + 1);

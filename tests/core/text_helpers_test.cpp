@@ -100,6 +100,9 @@ TEST(TextHelpersTest, SiteRootIsSchemeHostAndSlash)
         {u"example.com/path/page.htm"_s, u"http://example.com/"_s},
         {u"http://host:8080/a?b=c"_s, u"http://host:8080/"_s},
         {u"HTTPS://Secure.example.org/feed.xml"_s, u"https://secure.example.org/"_s},
+        // A scheme further on (in the query) is not the address's own.
+        {u"http://example.com/feed?u=https://x.org"_s, u"http://example.com/"_s},
+        {u"example.com/feed?u=http://x.org"_s, u"http://example.com/"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.address.toStdString());
