@@ -1,6 +1,7 @@
 #include "core/app_context.h"
 
 #include "core/file_helpers.h"
+#include "core/options.h"
 #include "core/version.h"
 #include "feed/crc32.h"
 
@@ -34,14 +35,8 @@ AppContext fillAppContext(SettingsStore &store, const QString &programFolder)
     context.subscriptionsKey = context.rootKey + QStringLiteral("\\Subscriptions");
     context.groupsKey = context.rootKey + QStringLiteral("\\Groups");
 
-    const bool multiUser =
-        store.GetValue(Hive::LocalMachine, context.rootKey, QStringLiteral("Multi User")).toBool();
-    context.hive = multiUser ? Hive::CurrentUser : Hive::LocalMachine;
-
-    store.CreateKey(Hive::CurrentUser, context.rootKey);
-    store.CreateKey(Hive::LocalMachine, context.rootKey);
-    store.CreateKey(context.hive, context.subscriptionsKey);
-    store.CreateKey(context.hive, context.groupsKey);
+    switchHive(context, store,
+               readMultiUser(store, context) ? Hive::CurrentUser : Hive::LocalMachine);
 
     context.defaultGroupId = StringCRC32(QStringLiteral("DEFAULT_SUBSCRIPTION"));
 
