@@ -9,7 +9,6 @@
 #include "core/settings_store.h"
 #include "core/subscription_store.h"
 #include "feed/crc32.h"
-#include "platform/user_name.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,8 +26,7 @@ int main(int argc, char **argv)
     }
     const QString home = resolveDataHome(arguments.at(1));
     QDir().mkpath(home);
-    SettingsStore store(localMachineHiveFile(home),
-                        currentUserHiveFile(home, platform::userName()));
+    SettingsStore store(localMachineHiveFile(home), currentUserHiveFile(home));
     const AppContext context = fillAppContext(store, home);
     SubscriptionStore subscriptions(store, context);
     const int items = arguments.size() == 5 ? arguments.at(4).toInt() : 0;

@@ -6,6 +6,7 @@
 #include "core/app_context.h"
 #include "core/data_home.h"
 #include "core/settings_store.h"
+#include "extras/popular_links.h"
 #include "feed/news_tree.h"
 #include "pages/local_pages.h"
 #include "platform/network_state.h"
@@ -33,10 +34,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString home = resolveDataHome(arguments.at(1));
-    SettingsStore store(localMachineHiveFile(home),
-                        currentUserHiveFile(home, platform::userName()));
+    SettingsStore store(localMachineHiveFile(home), currentUserHiveFile(home));
     AppContext context = fillAppContext(store, home);
     installLocalPages(context);
+    installPopularLinks(context);
     platform::SystemConnectionQuery connection;
     const qint64 before = clock.elapsed();
     MainWindow window(store, context, connection);

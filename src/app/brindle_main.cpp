@@ -64,8 +64,7 @@ int main(int argc, char **argv)
         box.exec();
         return 1;
     }
-    SettingsStore store(localMachineHiveFile(home),
-                        currentUserHiveFile(home, platform::userName()));
+    SettingsStore store(localMachineHiveFile(home), currentUserHiveFile(home));
     AppContext context = fillAppContext(store, home);
     installLocalPages(context);
     installPopularLinks(context);

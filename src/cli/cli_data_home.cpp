@@ -1,7 +1,6 @@
 #include "cli/cli_data_home.h"
 
 #include "core/data_home.h"
-#include "platform/user_name.h"
 
 #include <QFileInfo>
 
@@ -30,7 +29,7 @@ OpenedDataHome openDataHome(const QString &dataHome)
         return opened;
     }
     const QString machineHive = localMachineHiveFile(dataHome);
-    const QString userHive = currentUserHiveFile(dataHome, platform::userName());
+    const QString userHive = currentUserHiveFile(dataHome);
     opened.store = std::make_unique<SettingsStore>(machineHive, userHive);
     opened.context = fillAppContext(*opened.store, dataHome);
     if (!opened.store->isAvailable(opened.context.hive)) {

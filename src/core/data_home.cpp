@@ -1,5 +1,7 @@
 #include "core/data_home.h"
 
+#include "platform/user_name.h"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -30,6 +32,11 @@ QString currentUserHiveFile(const QString &dataHome, const QString &userName)
     if (safe.isEmpty() || safe.startsWith(u'.'))
         safe.prepend(QStringLiteral("user"));
     return dataHome + QStringLiteral("/users/") + safe + QStringLiteral(".db");
+}
+
+QString currentUserHiveFile(const QString &dataHome)
+{
+    return currentUserHiveFile(dataHome, platform::userName());
 }
 
 } // namespace brindle

@@ -13,5 +13,7 @@ QString resolveDataHome(const QString &commandLineHome);
 QString localMachineHiveFile(const QString &dataHome);
 // The hive file of one user of a data home; a user name that cannot be a file name is made safe.
 QString currentUserHiveFile(const QString &dataHome, const QString &userName);
+// The hive file of the user running the program.
+QString currentUserHiveFile(const QString &dataHome);
 
 } // namespace brindle
