@@ -130,4 +130,23 @@ bool CreateFolder(const QString &path)
     return QDir().mkdir(folder);
 }
 
+void InstallFileIfAbsent(const QString &source, const QString &target)
+{
+    const QFileInfo existing(target);
+    if (existing.exists() || existing.isSymLink())
+        return;
+    QFile input(source);
+    if (!input.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = input.readAll();
+    // NewOnly refuses to open a file that appeared in the meantime, so nothing is replaced.
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return;
+    if (file.write(bytes) != bytes.size()) {
+        file.close();
+        file.remove();
+    }
+}
+
 } // namespace brindle

@@ -22,5 +22,9 @@ void DeleteFiles(const QString &pathPattern);
 // Creates one folder level (one trailing '/' ignored); false when something of that name exists
 // or the creation fails.
 bool CreateFolder(const QString &path);
+// Copies a file (a compiled-in resource, say) to target unless anything of that name is there,
+// even an unreadable file or a link: what is there is never replaced. A copy that could not be
+// written whole is removed, so that a later call tries again. Failures are silent.
+void InstallFileIfAbsent(const QString &source, const QString &target);
 
 } // namespace brindle

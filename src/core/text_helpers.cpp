@@ -72,4 +72,14 @@ QString SiteRoot(const QString &address)
     return scheme + text.left(text.indexOf(u'/') + 1);
 }
 
+QCollator displayCollator()
+{
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
 } // namespace brindle

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,5 +25,9 @@ QString IntervalText(qint32 minutes, InBrackets inBrackets, ShowDisabled showDis
 // "http://" & host & "/" of an address, lower-cased ("https://" for a secure one); a bare
 // host name gets the scheme.
 QString SiteRoot(const QString &address);
+
+// How lists shown to the user sort: the user's collation without regard to case. A bare
+// session's "C" locale would ignore accents, so it sorts as an English desktop does then.
+QCollator displayCollator();
 
 } // namespace brindle

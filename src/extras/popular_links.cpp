@@ -11,7 +11,6 @@
 #include <QCollator>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 #include <algorithm>
 
@@ -61,16 +60,11 @@ FeedValue splitFeed(const QString &value)
     return {value.left(bar).toLower(), value.mid(bar + 1)};
 }
 
-// Sorted as a sorted drop-down list shows its entries: by the user's collation, without regard
-// to case; entries that compare equal keep the file's order. A bare session's "C" locale would
-// ignore accents, so it sorts as an English desktop does then.
+// Sorted as a sorted drop-down list shows its entries: by the display collation; entries that
+// compare equal keep the file's order.
 void sortByText(QVector<LinkEntry> &entries)
 {
-    QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const QCollator collator = displayCollator();
     std::stable_sort(entries.begin(), entries.end(),
                      [&collator](const LinkEntry &a, const LinkEntry &b) {
                          return collator.compare(a.text, b.text) < 0;
@@ -104,23 +98,7 @@ void installPopularLinks(const AppContext &context)
 {
     ensureLinkResources();
     CreateFolder(context.systemFolder + QStringLiteral("brindle"));
-    const QString target = popularLinksFile(context);
-    // Anything of that name, even an unreadable file or a link, stays as it is.
-    const QFileInfo existing(target);
-    if (existing.exists() || existing.isSymLink())
-        return;
-    QFile source(QStringLiteral(":/links/rss-links.ini"));
-    if (!source.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = source.readAll();
-    // NewOnly refuses to open a file that appeared in the meantime, so nothing is replaced.
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    if (file.write(bytes) != bytes.size()) {
-        file.close();
-        file.remove(); // a half-written list would never be replaced later
-    }
+    InstallFileIfAbsent(QStringLiteral(":/links/rss-links.ini"), popularLinksFile(context));
 }
 
 PopularLinks::PopularLinks(const SubscriptionStore &subscriptions, ActivityLog &log)

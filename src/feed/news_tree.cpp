@@ -1,5 +1,7 @@
 #include "feed/news_tree.h"
 
+#include "core/text_helpers.h"
+
 #include <algorithm>
 
 namespace brindle {
@@ -11,15 +13,7 @@ QString NewsNode::key() const
     return m_key;
 }
 
-NewsTree::NewsTree()
-{
-    // A bare session's "C" locale would ignore accents; sort as an English desktop does then.
-    QLocale locale = QLocale::system();
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    m_collator = QCollator(locale);
-    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
-}
+NewsTree::NewsTree() : m_collator(displayCollator()) {}
 
 NewsTree::~NewsTree() = default;
 

@@ -131,23 +131,7 @@ void installLocalPages(const AppContext &context)
     CreateFolder(folder);
     for (int number = 0; number <= 2; ++number) {
         const QString name = localPageName(number) + QStringLiteral(".htm");
-        const QString target = folder + name;
-        // Anything of that name, even an unreadable file or a link, stays as it is.
-        const QFileInfo existing(target);
-        if (existing.exists() || existing.isSymLink())
-            continue;
-        QFile source(QStringLiteral(":/pages/") + name);
-        if (!source.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray bytes = source.readAll();
-        // NewOnly refuses to open a file that appeared in the meantime, so nothing is replaced.
-        QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            continue;
-        if (file.write(bytes) != bytes.size()) {
-            file.close();
-            file.remove(); // a half-written page would never be replaced later
-        }
+        InstallFileIfAbsent(QStringLiteral(":/pages/") + name, folder + name);
     }
 }
 
