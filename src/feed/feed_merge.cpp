@@ -15,9 +15,7 @@ namespace {
 struct Entry
 {
     QString text;
-    QString imageKey = QStringLiteral("item_new");
     QString tag = status::arrived();
-    bool bold = true;
     ItemDetails details;
 };
 
@@ -73,10 +71,7 @@ void MERGE_News_File(NewsTreeController &controller, const QString &path, const 
         const NewsNode *node = tree.item(siteId, i);
         if (match == firstEntry.constEnd() || !node)
             continue;
-        Entry &entry = entries[*match];
-        entry.bold = node->isBold();
-        entry.tag = node->tag();
-        entry.imageKey = node->imageKey();
+        entries[*match].tag = node->tag();
     }
 
     bool anyNew = false;
@@ -86,16 +81,15 @@ void MERGE_News_File(NewsTreeController &controller, const QString &path, const 
         return;
 
     NewsNode *subscription = tree.subscription(siteId);
-    for (int i = 1; i <= count; ++i) {
-        tree.remove(tree.item(siteId, i));
+    for (int i = 1; i <= count; ++i)
         subscriptions.store().DeleteKey(controller.context().hive,
                                         subscriptions.itemKey(siteId, i));
-    }
     if (subscription) {
+        tree.removeChildren(subscription);
         for (std::size_t j = 0; j < entries.size(); ++j) {
             const Entry &entry = entries[j];
-            tree.addItem(subscription, int(j) + 1, entry.text, entry.tag, entry.imageKey,
-                         entry.bold);
+            tree.addItem(subscription, int(j) + 1, entry.text, entry.tag,
+                         status::imageKey(entry.tag), status::isBold(entry.tag));
         }
         const Options &options = controller.options();
         if (options.isOn(Option::AutoExpandNew))

@@ -152,6 +152,20 @@ void NewsTree::remove(NewsNode *node)
         listener->nodesRemoved();
 }
 
+void NewsTree::removeChildren(NewsNode *parent)
+{
+    Children &children = childrenOf(parent);
+    if (children.empty())
+        return;
+    for (const auto &child : children)
+        forget(child.get());
+    if (NewsTreeListener *listener = notified())
+        listener->nodesAboutToBeRemoved(parent, 0, int(children.size()) - 1);
+    children.clear();
+    if (NewsTreeListener *listener = notified())
+        listener->nodesRemoved();
+}
+
 void NewsTree::beginRebuild()
 {
     if (NewsTreeListener *listener = notified())

@@ -106,6 +106,8 @@ public:
                       const QString &imageKey, bool bold);
     // Removes the node with all its descendants.
     void remove(NewsNode *node);
+    // Removes every child of the node (a root when null) at once.
+    void removeChildren(NewsNode *parent);
     void clear();
     // Between these the listener hears nothing node by node; it is told of one reset instead.
     // Building a tree of many thousand nodes costs a view far less that way.

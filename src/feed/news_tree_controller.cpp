@@ -252,12 +252,17 @@ void NewsTreeController::UPDATE_All_Group_Titles()
     }
 }
 
+void NewsTreeController::setItemTag(NewsNode *item, const QString &tag)
+{
+    m_tree.setTag(item, tag);
+    m_tree.setBold(item, status::isBold(tag));
+    m_tree.setImageKey(item, status::imageKey(tag));
+}
+
 void NewsTreeController::markItem(NewsNode *item, const QString &siteId, bool read)
 {
     const QString tag = read ? status::markedRead(item->tag()) : status::markedUnread(item->tag());
-    m_tree.setTag(item, tag);
-    m_tree.setBold(item, !read);
-    m_tree.setImageKey(item, read ? QStringLiteral("item_read") : QStringLiteral("item_unread"));
+    setItemTag(item, tag);
     m_subscriptions.setItemText(siteId, item->number(), QStringLiteral("Tag"), tag);
 }
 

@@ -38,6 +38,8 @@ public:
     // Marks the selected item, or every item of the selected subscription, read or unread.
     void MARK_Read_Status(bool read);
     void MOVE_Site_To_Group(const QString &siteId, const QString &groupId);
+    // Gives an item node a new status: its tag, and the bold text and icon that go with it.
+    void setItemTag(NewsNode *item, const QString &tag);
 
 private:
     QString iconImageKey(const QString &key, const QString &iconFile, const QString &fallback);

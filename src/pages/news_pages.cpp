@@ -153,15 +153,11 @@ void NewsPages::markShown(const QString &siteId, int n)
     NewsNode *item = tree.item(siteId, n);
     if (!item)
         return;
-    QString tag = status::without(item->tag(), status::isNew());
-    tree.setTag(item, tag);
-    if (!tag.contains(status::unread()))
-        return; // dropping "<NEW>" alone is not worth a store write
-    tree.setBold(item, false);
-    tree.setImageKey(item, QStringLiteral("item_read"));
-    tag.replace(status::unread(), status::read());
-    tree.setTag(item, tag);
-    m_controller.subscriptions().setItemText(siteId, n, QStringLiteral("Tag"), tag);
+    const bool wasUnread = item->tag().contains(status::unread());
+    const QString tag = status::markedRead(item->tag());
+    m_controller.setItemTag(item, tag);
+    if (wasUnread) // dropping "<NEW>" alone is not worth a store write
+        m_controller.subscriptions().setItemText(siteId, n, QStringLiteral("Tag"), tag);
 }
 
 bool NewsPages::switchOn(const QString &siteId, SubscriptionSwitch which) const

@@ -32,7 +32,8 @@ public:
     }
     void nodesRemoved() override
     {
-        EXPECT_EQ(m_tree.childCount(m_pending.parent), m_countBefore - 1);
+        EXPECT_EQ(m_tree.childCount(m_pending.parent),
+                  m_countBefore - (m_pending.last - m_pending.first + 1));
         ++removals;
     }
     void nodeAboutToBeMoved(NewsNode *, int from, int to) override { moves.push_back({from, to}); }
@@ -128,6 +129,26 @@ TEST(NewsTree, RemovingANodeTakesItsDescendantsAndSelection)
     EXPECT_EQ(listener.removals, 1);
     ASSERT_EQ(listener.selections.size(), 2u);
     EXPECT_EQ(listener.selections.back(), nullptr);
+}
+
+TEST(NewsTree, RemovingAllChildrenIsOneRemoval)
+{
+    NewsTree tree;
+    CheckingListener listener(tree);
+    tree.setListener(&listener);
+    NewsNode *group = tree.addGroup(u"G1X"_s, u"News"_s, u"GROUP"_s, u"group"_s);
+    NewsNode *site = tree.addSubscription(group, u"AB"_s, u"a"_s, u"a"_s, u"site"_s);
+    for (int n = 1; n <= 3; ++n)
+        tree.addItem(site, n, u"i"_s, u"<UNREAD>"_s, u"item_unread"_s, true);
+    tree.setSelected(tree.item(u"AB"_s, 2));
+
+    tree.removeChildren(site);
+    EXPECT_EQ(site->childCount(), 0);
+    EXPECT_EQ(tree.item(u"AB"_s, 2), nullptr);
+    EXPECT_EQ(tree.selected(), nullptr);
+    EXPECT_EQ(listener.removals, 1);
+    tree.removeChildren(site); // nothing left: nothing heard
+    EXPECT_EQ(listener.removals, 1);
 }
 
 TEST(NewsTree, SortedChildrenFollowTheirTexts)
