@@ -59,16 +59,6 @@ QString SubscriptionStore::Site_ID(int n) const
     return siteIds().value(n - 1);
 }
 
-int SubscriptionStore::Group_Count() const
-{
-    return int(groupIds().size());
-}
-
-QString SubscriptionStore::Group_ID(int n) const
-{
-    return groupIds().value(n - 1);
-}
-
 bool SubscriptionStore::isGroupListed(const QString &groupId) const
 {
     return groupIds().contains(groupId);
@@ -103,6 +93,16 @@ void SubscriptionStore::Remove_Group(const QString &groupId)
     for (const char16_t *name : {u"Name", u"Icon", u"Sort"})
         m_store.DeleteValue(m_context.hive, groupKey(groupId), QString::fromUtf16(name));
     m_store.DeleteKey(m_context.hive, groupKey(groupId));
+}
+
+void SubscriptionStore::listGroup(const QString &groupId)
+{
+    const QString list = listValue(m_context.groupsKey, kGroupList);
+    if (!idListContains(list, groupId)) {
+        m_store.SetValue(m_context.hive, m_context.groupsKey, kGroupList,
+                         idListAppend(list, groupId), TypeString);
+    }
+    m_store.CreateKey(m_context.hive, groupKey(groupId));
 }
 
 void SubscriptionStore::createSubscription(const NewSubscription &subscription)

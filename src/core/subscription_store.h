@@ -39,8 +39,6 @@ public:
 
     int Site_Count() const;
     QString Site_ID(int n) const; // 1-based
-    int Group_Count() const;
-    QString Group_ID(int n) const;
     bool isGroupListed(const QString &groupId) const;
 
     // "USER Title" when set, else "CHANNEL Title".
@@ -51,6 +49,8 @@ public:
     void Remove_Subscription(const QString &siteId);
     // Unlists it and deletes its key with its values.
     void Remove_Group(const QString &groupId);
+    // Puts a group on the group list (at its end, when not there yet) and makes its key.
+    void listGroup(const QString &groupId);
     // The key, the list entry and every value of a new subscription, in order.
     void createSubscription(const NewSubscription &subscription);
 

@@ -1,7 +1,6 @@
 #include "feed/news_tree_controller.h"
 
 #include "core/file_helpers.h"
-#include "core/id_list.h"
 #include "feed/icon_check.h"
 #include "feed/item_status.h"
 
@@ -58,17 +57,17 @@ QString NewsTreeController::iconImageKey(const QString &key, const QString &icon
 
 void NewsTreeController::LOAD_Groups()
 {
-    const QString listName = QStringLiteral("Group ID List");
-    if (m_store.GetValue(m_context.hive, m_context.groupsKey, listName).toText().isEmpty()) {
-        m_store.SetValue(m_context.hive, m_context.groupsKey, listName,
-                         QString(m_context.defaultGroupId + u','), TypeString);
-        m_store.CreateKey(m_context.hive, m_subscriptions.groupKey(m_context.defaultGroupId));
-        m_subscriptions.setGroupText(m_context.defaultGroupId, kName,
-                                     QStringLiteral("Subscriptions"));
-    }
     // The list is read once: a broken group removed on the way must not make the walk skip the
     // group after it.
-    for (const QString &groupId : m_subscriptions.groupIds())
+    QStringList groupIds = m_subscriptions.groupIds();
+    if (groupIds.isEmpty()) {
+        m_subscriptions.listGroup(m_context.defaultGroupId);
+        m_subscriptions.setGroupText(m_context.defaultGroupId, kName,
+                                     QStringLiteral("Subscriptions"));
+        groupIds = QStringList{m_context.defaultGroupId};
+    }
+    m_tree.setSortRoots(m_options.isOn(Option::SortGroups));
+    for (const QString &groupId : groupIds)
         ADD_Group_Node(groupId);
 }
 
@@ -83,7 +82,6 @@ void NewsTreeController::ADD_Group_Node(const QString &groupId)
     const QString icon = m_subscriptions.groupValue(groupId, QStringLiteral("Icon")).toText();
     const QString image = iconImageKey(groupId, icon, QStringLiteral("group"));
     m_tree.addGroup(groupId, name, kGroupTag, image);
-    m_tree.setSortRoots(m_options.isOn(Option::SortGroups));
 }
 
 void NewsTreeController::LOAD_Subscriptions()
@@ -124,13 +122,7 @@ NewsNode *NewsTreeController::restoreDefaultGroup()
 {
     // A store whose group list lost the default group would otherwise hide every subscription
     // sent there.
-    const QString listName = QStringLiteral("Group ID List");
-    const QString list = m_store.GetValue(m_context.hive, m_context.groupsKey, listName).toText();
-    if (!m_subscriptions.isGroupListed(m_context.defaultGroupId)) {
-        m_store.SetValue(m_context.hive, m_context.groupsKey, listName,
-                         idListAppend(list, m_context.defaultGroupId), TypeString);
-    }
-    m_store.CreateKey(m_context.hive, m_subscriptions.groupKey(m_context.defaultGroupId));
+    m_subscriptions.listGroup(m_context.defaultGroupId);
     if (m_subscriptions.groupValue(m_context.defaultGroupId, kName).toText().isEmpty()) {
         m_subscriptions.setGroupText(m_context.defaultGroupId, kName,
                                      QStringLiteral("Subscriptions"));
@@ -228,10 +220,9 @@ void NewsTreeController::UPDATE_Group_Title(const QString &groupId)
     const QString name = m_subscriptions.groupValue(groupId, kName).toText();
     qint32 total = 0;
     if (m_options.isOn(Option::NewInGroup)) {
-        for (const QString &siteId : m_subscriptions.siteIds()) {
-            if (m_subscriptions.siteValue(siteId, kGroup).toText() == groupId)
-                total += m_subscriptions.siteValue(siteId, kNewCount).toNumber();
-        }
+        // The group node holds exactly the subscriptions whose "Group" names it.
+        for (int row = 0; row < group->childCount(); ++row)
+            total += m_subscriptions.siteValue(group->child(row)->key(), kNewCount).toNumber();
     }
     m_tree.setText(group, total > 0 ? name + QStringLiteral(" (%1)").arg(total) : name);
 }
