@@ -21,7 +21,7 @@ QString offlineText()
 {
     return QStringLiteral("Offline");
 }
-// With its trailing blank: the override check compares the panel text with exactly this.
+// With its trailing blank, as the panel shows it.
 QString overrideText()
 {
     return QStringLiteral("Net Status Disabled ");
@@ -63,14 +63,14 @@ void ConnectionMonitor::tick()
         Options(m_store, m_context).isOn(Option::IgnoreNetStatus, OptionTest::NonZero);
     if (ignoreNetStatus) {
         // The last known state stays as it was while the override is shown.
-        if (m_panelText != overrideText())
-            setPanel(overrideText(), overrideIcon());
+        setPanel(overrideText(), overrideIcon());
         return;
     }
 
     const platform::ConnectionState state = m_query.query();
-    if (state.isOnline == m_lastKnownOnline)
+    if (state.isOnline == m_lastKnownOnline && !m_announceNextCheck)
         return;
+    m_announceNextCheck = false;
     m_lastKnownOnline = state.isOnline;
     if (!state.isOnline) {
         setPanel(offlineText(), offlineIcon());
@@ -85,7 +85,8 @@ void ConnectionMonitor::tick()
 
 void ConnectionMonitor::optionsSaved()
 {
-    m_lastKnownOnline = !m_query.query().isOnline;
+    // The state is announced again at the next real check, even when it has not changed.
+    m_announceNextCheck = true;
     tick();
 }
 

@@ -56,6 +56,7 @@ private:
     platform::ConnectionQuery &m_query;
     QTimer m_timer;
     bool m_lastKnownOnline = false;
+    bool m_announceNextCheck = false;
     bool m_onlineStartPageShown = false;
     // The panel starts out matching the initial offline state.
     QString m_panelText;

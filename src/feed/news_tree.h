@@ -35,7 +35,6 @@ public:
     bool isBold() const { return m_bold; }
     qint32 background() const { return m_background; } // red + 256 * green + 65536 * blue
     bool isExpanded() const { return m_expanded; }
-    bool sortsChildren() const { return m_sortChildren; }
 
     int childCount() const { return int(m_children.size()); }
     NewsNode *child(int row) const { return m_children[std::size_t(row)].get(); }
@@ -126,7 +125,6 @@ public:
     void setExpanded(NewsNode *node, bool expanded);
     void setSortChildren(NewsNode *node, bool sorted);
     void setSortRoots(bool sorted);
-    bool sortsRoots() const { return m_sortRoots; }
 
     NewsNode *selected() const { return m_selected; }
     void setSelected(NewsNode *node);
