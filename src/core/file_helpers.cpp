@@ -67,7 +67,7 @@ bool FileExists(const QString &path)
 
 QString ReadTextFile(const QString &path)
 {
-    if (!FileExists(path))
+    if (!QFileInfo(path).isFile())
         return QString();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

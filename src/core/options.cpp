@@ -1,6 +1,7 @@
 #include "core/options.h"
 
 #include "core/number_helpers.h"
+#include "core/subscription_store.h"
 
 namespace brindle {
 namespace {
@@ -28,12 +29,6 @@ bool passes(qint32 number, OptionTest test)
         return number > 0;
     }
     return false;
-}
-
-// The key of one subscription in the active hive.
-QString subscriptionKey(const AppContext &context, const QString &siteId)
-{
-    return context.subscriptionsKey + u'\\' + siteId;
 }
 
 } // namespace
@@ -169,7 +164,8 @@ ThreeState readSubscriptionSwitch(SettingsStore &store, const AppContext &contex
 
     ThreeState state;
     state.own =
-        store.GetValue(context.hive, subscriptionKey(context, siteId), valueName).toNumber();
+        store.GetValue(context.hive, SubscriptionStore(store, context).siteKey(siteId), valueName)
+            .toNumber();
     state.effective = state.own == 2 ? Options(store, context).value(fallback) : state.own;
     return state;
 }
@@ -177,7 +173,7 @@ ThreeState readSubscriptionSwitch(SettingsStore &store, const AppContext &contex
 CheckInterval subscriptionCheckInterval(SettingsStore &store, const AppContext &context,
                                         const QString &siteId)
 {
-    const QString key = subscriptionKey(context, siteId);
+    const QString key = SubscriptionStore(store, context).siteKey(siteId);
     const qint32 enabled =
         store.GetValue(context.hive, key, QStringLiteral("Check Interval Enabled")).toNumber();
 
