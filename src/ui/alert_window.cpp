@@ -32,6 +32,22 @@ QFont alertFont()
     return font;
 }
 
+// The artwork, read once for every alert: its rendered sizes are cached with the icons.
+struct AlertArtwork
+{
+    QIcon strip{QStringLiteral(":/alert/alert_strip.svg")};
+    QIcon body{QStringLiteral(":/alert/alert_body.svg")};
+    QIcon closeNormal{QStringLiteral(":/alert/alert_close.svg")};
+    QIcon closeHot{QStringLiteral(":/alert/alert_close_hot.svg")};
+};
+
+const AlertArtwork &artwork()
+{
+    initAlertResources();
+    static const AlertArtwork pictures;
+    return pictures;
+}
+
 QLabel *plainLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -80,17 +96,16 @@ AlertWindow::AlertWindow(AlertSlots &alertSlots, QWidget *parent)
                           Qt::WindowDoesNotAcceptFocus),
       m_slots(alertSlots)
 {
-    initAlertResources();
     setObjectName(QStringLiteral("frmAlert"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 
-    m_closeNormal = QIcon(QStringLiteral(":/alert/alert_close.svg"));
-    m_closeHotIcon = QIcon(QStringLiteral(":/alert/alert_close_hot.svg"));
-    m_strip = new AlertPicture(QIcon(QStringLiteral(":/alert/alert_strip.svg")), this);
+    m_closeNormal = artwork().closeNormal;
+    m_closeHotIcon = artwork().closeHot;
+    m_strip = new AlertPicture(artwork().strip, this);
     m_strip->setObjectName(QStringLiteral("picAlertTitle"));
-    m_body = new AlertPicture(QIcon(QStringLiteral(":/alert/alert_body.svg")), this);
+    m_body = new AlertPicture(artwork().body, this);
     m_body->setObjectName(QStringLiteral("picBody"));
     m_title = plainLabel(m_strip);
     m_title->setObjectName(QStringLiteral("lblTitle"));
@@ -157,8 +172,7 @@ void AlertWindow::Display(const QString &s_Msg, const QString &s_Title, int Dura
     m_fullHeight = placement.fullHeight;
 
     applyFrame();
-    show();
-    raise();
+    show(); // always on top by its flags: no raise needed
     m_phase = Phase::SlidingIn;
     m_timer.start(kSlideStepMs);
 }
