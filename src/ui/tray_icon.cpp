@@ -4,12 +4,30 @@
 #include "ui/alert_center.h"
 #include "ui/image_list.h"
 
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QWidget>
 
 namespace brindle {
 
 namespace {
+
+// A window built off screen and sent to the tray before it was ever placed would come back
+// where nobody can see it: such a window is centred on the primary screen instead.
+void keepOnScreen(QWidget &window)
+{
+    const QRect frame = window.frameGeometry();
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(frame))
+            return;
+    }
+    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        QRect centred = frame;
+        centred.moveCenter(primary->availableGeometry().center());
+        window.move(centred.topLeft());
+    }
+}
 
 void bringForward(QWidget &window)
 {
@@ -91,6 +109,7 @@ void TrayIcon::GetFromTray()
         m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
     }
     m_window.show();
+    keepOnScreen(m_window);
     bringForward(m_window);
 }
 
@@ -149,6 +168,7 @@ void restoreFromAlert(QWidget &window, TrayHost *tray)
     if (window.isVisible() || !tray) {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
         window.show();
+        keepOnScreen(window);
         bringForward(window);
         return;
     }

@@ -5,7 +5,9 @@
 #include "ui/image_list.h"
 #include "ui/tray_host.h"
 
+#include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
@@ -103,8 +105,11 @@ TEST_F(TrayIconTest, OnlyADoubleClickRestoresAndItClosesTheAlerts)
     EXPECT_EQ(restoringMarks, 0);
 }
 
-TEST_F(TrayIconTest, AWindowMinimisedIntoTheTrayComesBackRestored)
+TEST_F(TrayIconTest, AWindowMinimisedIntoTheTrayComesBackRestoredAndOnTheScreen)
 {
+    // Built off screen, as at start-up, and minimised into the tray from there.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    window.move(2 * screen.width(), 2 * screen.height());
     window.showMinimized();
     tray.SendToTray(true);
     EXPECT_FALSE(window.isVisible());
@@ -112,6 +117,7 @@ TEST_F(TrayIconTest, AWindowMinimisedIntoTheTrayComesBackRestored)
     EXPECT_EQ(restoringMarks, 1);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(window.isMinimized());
+    EXPECT_TRUE(screen.contains(window.frameGeometry().center()));
 }
 
 TEST_F(TrayIconTest, WithoutATrayTheWindowIsMinimisedAndThatIsLoggedOnce)
