@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <QVariantMap>
@@ -146,21 +147,28 @@ TEST_F(DesktopNotificationsTest, AlertsBecomeNotificationsAndTheDefaultActionRes
     EXPECT_EQ(fake.shown[1].timeout, 20000);
     EXPECT_TRUE(alerts.openAlerts().isEmpty()); // no own windows on this path
 
-    // The error alert restores nothing; the new-items alert restores and closes them all.
+    // The error alert restores nothing, nor does another action. The service's signals come
+    // before its reply to a later call, so once a third alert is known they were all handled.
     emit fake.ActionInvoked(101, u"default"_s);
     emit fake.ActionInvoked(102, u"other"_s);
-    QTest::qWait(50);
+    alerts.Raise_Alert(u"t"_s, u"m"_s, 0, false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.openCount() == 3; }, 10000));
     EXPECT_EQ(restores, 0);
+    // One the user dismissed is forgotten.
+    emit fake.NotificationClosed(103, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.openCount() == 2; }, 10000));
+
+    // The new-items alert restores the window and closes them all.
     emit fake.ActionInvoked(102, u"default"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return restores == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fake.closed.size() == 2; }, 10000));
+    EXPECT_EQ(QSet<uint>(fake.closed.cbegin(), fake.closed.cend()), (QSet<uint>{101, 102}));
     EXPECT_EQ(notifications.openCount(), 0);
 
-    // A notification closed by the user is forgotten; one whose reply comes after a clear is
-    // closed as soon as its id is known.
+    // One whose reply comes after a clear is closed as soon as its id is known.
     alerts.Raise_Alert(u"t"_s, u"m"_s, 0, false);
     alerts.Clear_Popups();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.closed.contains(103u); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fake.closed.contains(104u); }, 10000));
     EXPECT_EQ(notifications.openCount(), 0);
 }
 
