@@ -14,6 +14,7 @@
 #include "platform/user_name.h"
 #include "ui/activity_log_model.h"
 #include "ui/add_site_dialog.h"
+#include "ui/alert_center.h"
 #include "ui/desktop_shell.h"
 #include "ui/news_tree_model.h"
 #include "ui/page_view_widget.h"
@@ -21,6 +22,7 @@
 #include "ui/splitter_bar.h"
 #include "ui/title_panel_widget.h"
 #include "ui/tray_host.h"
+#include "ui/tray_icon.h"
 #include "ui/window_placement.h"
 
 #include <QAction>
@@ -99,7 +101,16 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
     setWindowTitle(context.programName);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
+    m_alerts = new AlertCenter(context.programName,
+                               context.programName + u' ' + context.versionText, this);
+    m_trayIcon = new TrayIcon(*this, m_images, *m_alerts, m_log, this);
+    m_tray = m_trayIcon;
+    m_trayIcon->setRestoringHook([this] { m_restoring = true; });
+    m_alerts->setRestoreHandler([this] { restoreFromAlert(*this, m_tray); });
+
     DesktopHooks hooks;
+    hooks.alerts = m_alerts;
+    hooks.tray = m_trayIcon;
     hooks.window = this;
     hooks.splash = this;
     hooks.images = &m_images;
@@ -281,6 +292,7 @@ void MainWindow::buildMenus()
     on(m_trayMenu->addAction(QStringLiteral("Update ALL Subscriptions")), [this] { updateAll(); });
     m_trayMenu->addSeparator();
     on(m_trayMenu->addAction(QStringLiteral("Exit")), [this] { exitProgram(); });
+    m_trayIcon->setContextMenu(m_trayMenu);
 }
 
 void MainWindow::connectPieces()
@@ -558,6 +570,8 @@ void MainWindow::nodeClicked(NewsNode *node, Qt::MouseButton button)
     } else if (button == Qt::RightButton) {
         openPopup(origin);
     }
+    if (m_tray)
+        m_tray->Clear_Popups();
 }
 
 void MainWindow::setUpPopup(const PopupOrigin &origin)

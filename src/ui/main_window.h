@@ -24,6 +24,7 @@ class QTreeView;
 namespace brindle {
 
 class ActivityLogModel;
+class AlertCenter;
 class ConnectionMonitor;
 class LocalPages;
 class NewsPages;
@@ -38,6 +39,7 @@ class SplashWindow;
 class SplitterBar;
 class TitlePanelWidget;
 class TrayHost;
+class TrayIcon;
 class UpdateScheduler;
 class bkDLControl;
 struct AppContext;
@@ -66,9 +68,12 @@ public:
 
     // Replaces the message boxes of the delete commands (tests answer them). Not owned.
     void setQuestionAsker(QuestionAsker *asker);
-    // The tray icon and alert windows; without one the window minimises and closes as usual.
-    // Not owned.
+    // Replaces the window's own tray icon (tests); without one the window minimises and closes
+    // as usual. Not owned.
     void setTrayHost(TrayHost *tray) { m_tray = tray; }
+    // The window's own popup alerts and tray icon.
+    AlertCenter &alerts() const { return *m_alerts; }
+    TrayIcon &trayIcon() const { return *m_trayIcon; }
     // Set while the window comes back from the tray, so the resize that follows does not send it
     // straight back.
     void setRestoringFromTray() { m_restoring = true; }
@@ -197,6 +202,8 @@ private:
     QVector<QAction *> m_customContentActions;
     PopupMenuState m_popupState;
 
+    AlertCenter *m_alerts = nullptr;
+    TrayIcon *m_trayIcon = nullptr;
     TrayHost *m_tray = nullptr;
     AddSiteMessages *m_addSiteMessages = nullptr;
     QPointer<AddSiteDialog> m_addSiteDialog;
