@@ -9,7 +9,7 @@
 namespace {
 
 constexpr char kUsage[] = "usage: brindle-cli [--home DIR] (parse FILE | list | update-all | add "
-                          "[--group GROUPID] URL...)";
+                          "[--group GROUPID] URL... | export-opml [FILE] | import-opml FILE)";
 
 int finish(const brindle::cli::CommandResult &result)
 {
@@ -52,13 +52,18 @@ int main(int argc, char **argv)
         };
         return finish(brindle::cli::runUpdateAll(brindle::resolveDataHome(home), arguments, write));
     }
-    if (command == u"add") {
-        const auto write = [](brindle::cli::OutputStream stream, const QByteArray &line) {
-            std::FILE *file = stream == brindle::cli::OutputStream::Error ? stderr : stdout;
-            std::fwrite(line.constData(), 1, std::size_t(line.size()), file);
-            std::fflush(file);
-        };
-        return finish(brindle::cli::runAdd(brindle::resolveDataHome(home), arguments, write));
+    const auto writeTo = [](brindle::cli::OutputStream stream, const QByteArray &line) {
+        std::FILE *file = stream == brindle::cli::OutputStream::Error ? stderr : stdout;
+        std::fwrite(line.constData(), 1, std::size_t(line.size()), file);
+        std::fflush(file);
+    };
+    if (command == u"add")
+        return finish(brindle::cli::runAdd(brindle::resolveDataHome(home), arguments, writeTo));
+    if (command == u"export-opml")
+        return finish(brindle::cli::runExportOpml(brindle::resolveDataHome(home), arguments));
+    if (command == u"import-opml") {
+        return finish(
+            brindle::cli::runImportOpml(brindle::resolveDataHome(home), arguments, writeTo));
     }
     std::fprintf(stderr, "brindle-cli: unknown command %s; %s\n", command.toUtf8().constData(),
                  kUsage);

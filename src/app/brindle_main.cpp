@@ -3,7 +3,9 @@
 #include "core/settings_store.h"
 #include "core/version.h"
 #include "extras/popular_links.h"
+#include "feed/feed_address.h"
 #include "pages/local_pages.h"
+#include "platform/instance_channel.h"
 #include "platform/network_state.h"
 #include "platform/user_name.h"
 #include "ui/main_window.h"
@@ -50,13 +52,34 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("version"), QStringLiteral("Print the version and exit.")});
     parser.addOption({QStringLiteral("home"), QStringLiteral("Keep Brindle's data in <dir>."),
                       QStringLiteral("dir")});
+    parser.addPositionalArgument(QStringLiteral("address"),
+                                 QStringLiteral("A feed to subscribe to: http(s)://..., "
+                                                "feed:URL or feed://host/path."),
+                                 QStringLiteral("[address]"));
     parser.process(app);
+
+    QString feedAddress;
+    if (!parser.positionalArguments().isEmpty()) {
+        QString error;
+        feedAddress = addressFromFeedLink(parser.positionalArguments().constFirst(), &error);
+        if (feedAddress.isEmpty()) {
+            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Brindle"), error,
+                            QMessageBox::Ok);
+            box.setTextFormat(Qt::PlainText);
+            box.exec();
+            return 2;
+        }
+    }
 
     const QString home = resolveDataHome(parser.value(QStringLiteral("home")));
     QDir().mkpath(home);
-    // One program per data home, decided before anything is written into it.
+    // One program per data home, decided before anything is written into it. A feed address for
+    // a program that runs already is handed over to it.
     SingleInstanceLock instance(home);
     if (!instance.acquire()) {
+        if (!feedAddress.isEmpty() && platform::InstanceChannel::sendSubscribe(home, feedAddress))
+            return 0;
         const QString text = alreadyRunningText(QStringLiteral("Brindle"));
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
         QMessageBox box(QMessageBox::Information, alreadyRunningTitle(), text, QMessageBox::Ok);
@@ -71,6 +94,16 @@ int main(int argc, char **argv)
 
     platform::SystemConnectionQuery connection;
     MainWindow window(store, context, connection);
+    platform::InstanceChannel channel(home);
+    QObject::connect(&channel, &platform::InstanceChannel::subscribeRequested, &window,
+                     [&window](const QString &address) {
+                         const QString checked = addressFromFeedLink(address, nullptr);
+                         if (!checked.isEmpty())
+                             window.subscribeTo(checked);
+                     });
+    channel.listen();
     window.startUp();
+    if (!feedAddress.isEmpty())
+        window.subscribeTo(feedAddress);
     return QApplication::exec();
 }

@@ -47,4 +47,17 @@ enum class OutputStream
 CommandResult runAdd(const QString &dataHome, const QStringList &arguments,
                      const std::function<void(OutputStream stream, const QByteArray &line)> &write);
 
+// export-opml [FILE]: every subscription as an OPML 2.0 document, grouped, written to FILE or to
+// standard output.
+CommandResult runExportOpml(const QString &dataHome, const QStringList &arguments);
+
+// import-opml FILE: subscribes to every feed of the OPML file not subscribed yet, without
+// downloading them, as one store transaction. Each subscription added goes to standard output as
+// "added SITEID ADDRESS", each outline skipped to standard error as "skipped ADDRESS: REASON",
+// then one summary line "imported N subscriptions, G new groups, S skipped". A file that cannot
+// be read or is no OPML gives status 2 and changes nothing.
+CommandResult
+runImportOpml(const QString &dataHome, const QStringList &arguments,
+              const std::function<void(OutputStream stream, const QByteArray &line)> &write);
+
 } // namespace brindle::cli

@@ -6,7 +6,7 @@
 #include "core/subscription_store.h"
 #include "core/text_helpers.h"
 #include "download/queue_tick.h"
-#include "feed/crc32.h"
+#include "feed/feed_address.h"
 #include "feed/feed_merge.h"
 #include "feed/feed_scanner.h"
 #include "feed/icon_check.h"
@@ -24,18 +24,6 @@ const QString kFeed = u"RSS"_s;
 const QString kFavicon = u"ICO"_s;
 const QString kLinksList = u"RSS-LIST"_s;
 const QString kProblemTitle = u"Problem downloading..."_s;
-
-// "http://" in front unless the address already names http or https, and one final '/' off.
-// The user's capitals stay: only the SiteId is made from the lower-cased address.
-QString normaliseFeedAddress(QString address)
-{
-    if (!address.startsWith(u"http://"_s, Qt::CaseInsensitive) &&
-        !address.startsWith(u"https://"_s, Qt::CaseInsensitive))
-        address.prepend(u"http://"_s);
-    if (address.endsWith(u'/'))
-        address.chop(1);
-    return address;
-}
 
 } // namespace
 
@@ -142,7 +130,7 @@ void AddSiteSession::check()
     StateBatch batch(*this);
     const AppContext &context = m_news.context();
     m_state.address = normaliseFeedAddress(m_state.address);
-    m_siteId = StringCRC32(m_state.address.toLower());
+    m_siteId = siteIdForAddress(m_state.address);
     const QString folder = context.customFolder + m_siteId;
     CreateFolder(folder);
 

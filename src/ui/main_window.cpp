@@ -8,6 +8,7 @@
 #include "download/update_scheduler.h"
 #include "feed/delete_commands.h"
 #include "feed/news_tree_controller.h"
+#include "feed/next_unread.h"
 #include "pages/local_pages.h"
 #include "pages/news_pages.h"
 #include "pages/templates.h"
@@ -17,7 +18,9 @@
 #include "ui/alert_center.h"
 #include "ui/desktop_shell.h"
 #include "ui/news_tree_model.h"
+#include "ui/opml_commands.h"
 #include "ui/page_view_widget.h"
+#include "ui/reading_keys.h"
 #include "ui/splash_window.h"
 #include "ui/splitter_bar.h"
 #include "ui/title_panel_widget.h"
@@ -34,6 +37,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -42,6 +46,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -127,6 +132,7 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
                                                 [this] { return m_monitor->lastKnownOnline(); });
     buildMenus();
     connectPieces();
+    installReadingKeys(m_treeView, readingCommands());
 }
 
 MainWindow::~MainWindow()
@@ -276,6 +282,9 @@ void MainWindow::buildMenus()
     on(m_mainMenu->addAction(QStringLiteral("Vantory")), [this] { openMakersSite(); });
     m_mainMenu->addSeparator();
     on(m_mainMenu->addAction(QStringLiteral("&Exit")), [this] { exitProgram(); });
+    m_mainMenu->addSeparator();
+    m_opml = new OpmlCommands(*m_controller, m_log, this, [this] { refreshUpdateAll(); });
+    m_opml->addTo(m_mainMenu);
 
     m_trayMenu = new QMenu(this);
     on(m_trayMenu->addAction(menuText(QStringLiteral("Open ") + m_context.programName)), [this] {
@@ -716,6 +725,68 @@ void MainWindow::addSubscription()
     m_addSiteDialog->setWindowModality(Qt::ApplicationModal);
     connect(m_addSiteDialog, &QDialog::finished, this, &MainWindow::refreshUpdateAll);
     m_addSiteDialog->show();
+}
+
+void MainWindow::subscribeTo(const QString &address)
+{
+    if (isHidden() && m_tray) {
+        m_tray->GetFromTray();
+    } else {
+        if (isMinimized())
+            showNormal();
+        show();
+    }
+    raise();
+    activateWindow();
+    addSubscription();
+    if (!m_addSiteDialog)
+        return;
+    m_addSiteDialog->tabs()->setCurrentIndex(0);
+    m_addSiteDialog->addressBox()->setText(address);
+    m_addSiteDialog->checkAddress();
+    m_addSiteDialog->raise();
+    m_addSiteDialog->activateWindow();
+}
+
+ReadingCommands MainWindow::readingCommands()
+{
+    // The subscription of the selected node: itself, or the one an item belongs to.
+    const auto selectedSubscription = [this]() -> NewsNode * {
+        NewsNode *node = selectedNode();
+        if (node && node->kind() == NewsNode::Kind::Item)
+            node = node->parent();
+        return node && node->kind() == NewsNode::Kind::Subscription ? node : nullptr;
+    };
+    ReadingCommands commands;
+    commands.deleteSelected = [this] {
+        if (NewsNode *node = selectedNode()) {
+            if (node->kind() == NewsNode::Kind::Subscription)
+                deleteSubscription();
+            else if (node->kind() == NewsNode::Kind::Group)
+                deleteGroup();
+        }
+    };
+    commands.updateSelected = [this, selectedSubscription] {
+        if (NewsNode *subscription = selectedSubscription()) {
+            m_scheduler->QueueSubscriptionUpdate(subscription->key());
+            m_scheduler->switchQueueTimerOn();
+        }
+    };
+    commands.updateAll = [this] { updateAll(); };
+    commands.selectNextUnread = [this] {
+        // The page follows when the key comes up, as for every key move in the tree.
+        if (NewsNode *item = nextUnreadItem(m_tree, selectedNode())) {
+            m_tree.setSelected(item);
+            m_treeView->scrollTo(m_treeModel->indexOf(item));
+        }
+    };
+    commands.markSubscriptionRead = [this, selectedSubscription] {
+        if (NewsNode *subscription = selectedSubscription()) {
+            m_tree.setSelected(subscription);
+            markReadStatus(true);
+        }
+    };
+    return commands;
 }
 
 void MainWindow::deleteSubscription()

@@ -6,6 +6,7 @@
 #include "feed/popup_menu_state.h"
 #include "ui/add_site_dialog.h"
 #include "ui/image_list.h"
+#include "ui/reading_keys.h"
 #include "ui/window_layout.h"
 
 #include <QHash>
@@ -38,6 +39,7 @@ class SettingsStore;
 class SplashWindow;
 class SplitterBar;
 class TitlePanelWidget;
+class OpmlCommands;
 class TrayHost;
 class TrayIcon;
 class UpdateScheduler;
@@ -81,6 +83,12 @@ public:
     void setAddSiteMessages(AddSiteMessages *messages) { m_addSiteMessages = messages; }
     // The add dialog while it is open.
     AddSiteDialog *addSiteDialog() const { return m_addSiteDialog; }
+
+    // Brings the window forward and opens the add dialog with the address filled in and checked
+    // (a feed handed to the program from outside).
+    void subscribeTo(const QString &address);
+    // The OPML import and export of the menu bar.
+    OpmlCommands *opmlCommands() const { return m_opml; }
 
     // The popup as set up for a place, without opening it.
     void setUpPopup(const PopupOrigin &origin);
@@ -148,6 +156,7 @@ private:
 
     // Commands.
     void markReadStatus(bool read);
+    ReadingCommands readingCommands();
     void addSubscription();
     void deleteSubscription();
     // "Update ALL Subscriptions" in the popup: enabled while there is a subscription.
@@ -207,6 +216,7 @@ private:
     TrayHost *m_tray = nullptr;
     AddSiteMessages *m_addSiteMessages = nullptr;
     QPointer<AddSiteDialog> m_addSiteDialog;
+    OpmlCommands *m_opml = nullptr;
     SplitterPositions m_splitters;
     PaneLayout m_panes;
     struct ShownPanes

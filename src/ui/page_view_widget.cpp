@@ -2,7 +2,11 @@
 
 #include "ui/page_scheme.h"
 
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -128,6 +132,16 @@ PageViewWidget::PageViewWidget(const QString &dataHome, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
     showPage(pageFor(Role::Web));
+
+    const auto shortcut = [this](const QKeySequence &keys, void (PageViewWidget::*step)()) {
+        auto *keysShortcut = new QShortcut(keys, this);
+        keysShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(keysShortcut, &QShortcut::activated, this, step);
+    };
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), &PageViewWidget::goBack);
+    shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), &PageViewWidget::goForward);
+    // The mouse goes to the engine's own child widget, made when the first page shows.
+    m_view->installEventFilter(this);
 }
 
 PageViewWidget::~PageViewWidget()
@@ -172,8 +186,62 @@ void PageViewWidget::stop()
         Qt::QueuedConnection);
 }
 
+namespace {
+
+// A history step to an address the view left behind on purpose is no step for the user.
+bool stepLeadsSomewhere(const QWebEngineHistoryItem &item)
+{
+    return item.isValid() && !isAboutBlank(item.url());
+}
+
+} // namespace
+
+void PageViewWidget::goBack()
+{
+    if (!m_current)
+        return;
+    QWebEngineHistory *history = m_current->history();
+    if (history->canGoBack() && stepLeadsSomewhere(history->backItem())) {
+        history->back();
+    } else if (m_current->role() == Role::Web && m_linkedFrom) {
+        m_forwardLink = m_current->url();
+        showPage(std::exchange(m_linkedFrom, nullptr));
+    }
+}
+
+void PageViewWidget::goForward()
+{
+    if (!m_current)
+        return;
+    QWebEngineHistory *history = m_current->history();
+    if (history->canGoForward() && stepLeadsSomewhere(history->forwardItem())) {
+        history->forward();
+    } else if (m_current->role() != Role::Web && !m_forwardLink.isEmpty()) {
+        GuardedPage *const from = m_current;
+        load(pageFor(Role::Web), std::exchange(m_forwardLink, QUrl()), {});
+        m_linkedFrom = from;
+    }
+}
+
+bool PageViewWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::ChildAdded) {
+        static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+    } else if (watched != m_view && event->type() == QEvent::MouseButtonPress) {
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            button == Qt::BackButton ? goBack() : goForward();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void PageViewWidget::navigateToFile(const QString &path, PageTrust trust, Continuation loaded)
 {
+    // A page the program shows starts a new trail: no way back into an earlier link.
+    m_linkedFrom = nullptr;
+    m_forwardLink.clear();
     const QUrl url = pageUrlForFile(m_dataHome, path);
     if (url.isEmpty()) {
         refuse(QUrl::fromLocalFile(path), tr("The page file is not inside the data folder."),
@@ -185,6 +253,8 @@ void PageViewWidget::navigateToFile(const QString &path, PageTrust trust, Contin
 
 void PageViewWidget::navigateToAddress(const QString &address, Continuation loaded)
 {
+    m_linkedFrom = nullptr;
+    m_forwardLink.clear();
     const QUrl url(address);
     if (!isWebAddress(url) && !isAboutBlank(url)) {
         refuse(url, tr("Only web addresses can be opened."), std::move(loaded));
@@ -311,7 +381,12 @@ void PageViewWidget::openClickedLink(const QUrl &url)
                 Q_EMIT externalLinkRequested(url);
                 return;
             }
+            GuardedPage *const from = m_current;
             load(pageFor(Role::Web), url, {});
+            if (from && from->role() != Role::Web) {
+                m_linkedFrom = from;
+                m_forwardLink.clear();
+            }
         },
         Qt::QueuedConnection);
 }

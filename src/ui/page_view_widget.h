@@ -50,6 +50,12 @@ public:
     void setOpenLinksExternally(bool external) { m_openLinksExternally = external; }
     bool opensLinksExternally() const { return m_openLinksExternally; }
 
+    // History moves (Alt+Left and Alt+Right, the mouse's back and forward buttons): within the
+    // page shown, and from a web page opened by a clicked link back to the page it was clicked
+    // on, and forward to it again.
+    void goBack();
+    void goForward();
+
     // The page shown now and its address.
     QWebEnginePage *currentPage() const;
     QUrl currentUrl() const;
@@ -71,6 +77,9 @@ Q_SIGNALS:
     void externalLinkRequested(const QUrl &url);
     // A navigation the safety rules stopped (for the log and for tests).
     void navigationRefused(const QUrl &url);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class GuardedPage;
@@ -109,6 +118,10 @@ private:
     std::array<GuardedPage *, 3> m_pages{};
     GuardedPage *m_current = nullptr;
     Pending m_pending;
+    // The feed or local page a shown link was clicked on, and the link to go forward to again
+    // after going back to it.
+    GuardedPage *m_linkedFrom = nullptr;
+    QUrl m_forwardLink;
 };
 
 } // namespace brindle

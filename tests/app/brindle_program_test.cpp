@@ -1,6 +1,8 @@
 // The program as a user starts it.
 #include "core/app_context.h"
 #include "core/version.h"
+#include "platform/instance_channel.h"
+#include "support/http_test_server.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -52,4 +54,37 @@ TEST(BrindleProgram, StartsOnAnEmptyDataHome)
     EXPECT_TRUE(allThere());
     program.kill();
     program.waitForFinished(30000);
+}
+
+TEST(BrindleProgram, ASecondStartHandsItsFeedToTheRunningProgram)
+{
+    test::HttpTestServer server;
+    ASSERT_TRUE(server.listen());
+    server.route(QStringLiteral("/handed.xml"),
+                 test::HttpTestServer::ok("<rss><channel><title>Handed</title></channel></rss>"));
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess first;
+    first.setProcessEnvironment(env);
+    first.start(QStringLiteral(BRINDLE_PROGRAM), {QStringLiteral("--home"), home});
+    ASSERT_TRUE(first.waitForStarted(30000));
+    // The running program answers once its channel stands.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFile::exists(platform::InstanceChannel::socketPath(home)); }, 30000));
+
+    QProcess second;
+    second.setProcessEnvironment(env);
+    QString address = server.url(QStringLiteral("/handed.xml"));
+    address.replace(QStringLiteral("http://"), QStringLiteral("feed://"));
+    second.start(QStringLiteral(BRINDLE_PROGRAM), {QStringLiteral("--home"), home, address});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    // The running program checks the feed in its add dialog.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server.hits(QStringLiteral("/handed.xml")) > 0; }, 30000));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(30000);
 }

@@ -2,10 +2,13 @@
 
 #include "download/update_scheduler.h"
 #include "feed/delete_commands.h"
+#include "feed/feed_address.h"
 #include "feed/feed_test_support.h"
 #include "pages/local_pages.h"
 #include "pages/templates.h"
 #include "platform/network_state.h"
+#include "support/http_test_server.h"
+#include "ui/opml_commands.h"
 #include "ui/page_view_widget.h"
 #include "ui/single_instance.h"
 #include "ui/splitter_bar.h"
@@ -16,9 +19,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QLockFile>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -512,3 +518,99 @@ TEST(SingleInstance, TheProgramRefusesToStartTwiceAndWritesNothing)
 }
 
 } // namespace
+
+TEST_F(MainWindowTest, ReadingKeysWalkTheUnreadItemsAndActOnTheSelection)
+{
+    addTwoSubscriptions();
+    start();
+    YesAsker asker;
+    window->setQuestionAsker(&asker);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    NewsTree &tree = window->tree();
+    QTreeView *view = window->treeView();
+    view->setFocus();
+    const auto queued = [&] {
+        QStringList ids;
+        for (const DownloadEntry &entry : window->scheduler().queue().entries())
+            ids << entry.siteId;
+        return ids;
+    };
+
+    // Ctrl+M on an item marks its whole subscription read.
+    tree.setSelected(tree.item(u"S1X"_s, 2));
+    QTest::keyClick(view, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(tree.selected(), tree.subscription(u"S1X"_s));
+    EXPECT_EQ(world.itemValue(u"S1X"_s, 1, u"Tag"_s), kRead);
+
+    // N goes on to the next unread item, in the next subscription; its page shows on key up.
+    QTest::keyClick(view, Qt::Key_N);
+    EXPECT_EQ(tree.selected(), tree.item(u"S2Y"_s, 1));
+    EXPECT_EQ(world.itemValue(u"S2Y"_s, 1, u"Tag"_s), kRead);
+    EXPECT_TRUE(view->currentIndex().isValid());
+    EXPECT_EQ(view->currentIndex(), indexOf(tree.item(u"S2Y"_s, 1)));
+    // Nothing unread is left: Space keeps the selection.
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(tree.selected(), tree.item(u"S2Y"_s, 1));
+
+    // F5 updates the selected item's subscription, Shift+F5 every one.
+    QTest::keyClick(view, Qt::Key_F5);
+    EXPECT_EQ(queued(), QStringList{u"S2Y"_s});
+    QTest::keyClick(view, Qt::Key_F5, Qt::ShiftModifier);
+    EXPECT_EQ(queued(), (QStringList{u"S2Y"_s, u"S1X"_s, u"S2Y"_s}));
+
+    // Delete asks only for a subscription or a group, never for an item.
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(asker.asked.isEmpty());
+    tree.setSelected(tree.subscription(u"S2Y"_s));
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(asker.asked.size(), 1);
+    EXPECT_EQ(asker.asked[0],
+              u"Delete Subscription...|"_s + deleteSubscriptionQuestion(u"Weekly"_s));
+    EXPECT_EQ(tree.subscription(u"S2Y"_s), nullptr);
+}
+
+TEST_F(MainWindowTest, OpmlImportFromTheMenuAddsGroupsAndSubscriptionsToTheTree)
+{
+    start();
+    const QList<QAction *> menu = window->menuBar()->actions().first()->menu()->actions();
+    ASSERT_GE(menu.size(), 2);
+    EXPECT_EQ(menu.at(menu.size() - 2)->text(), u"Import subscriptions (OPML)..."_s);
+    EXPECT_EQ(menu.last()->text(), u"Export subscriptions (OPML)..."_s);
+
+    const QString result = window->opmlCommands()->importFile(QStringLiteral(BRINDLE_TEST_DATA) +
+                                                              u"/opml_nested_folders.opml"_s);
+    EXPECT_TRUE(result.startsWith(u"Imported 4 subscriptions (2 new groups, 0 skipped)"_s))
+        << result.toStdString();
+    NewsTree &tree = window->tree();
+    NewsNode *planet =
+        tree.subscription(siteIdForAddress(u"https://planet.example.org/rss20.xml"_s));
+    ASSERT_NE(planet, nullptr);
+    EXPECT_EQ(planet->parent()->text(), u"Tech"_s);
+    EXPECT_TRUE(planet->text().startsWith(u"Planet Code"_s)) << planet->text().toStdString();
+    EXPECT_TRUE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
+
+    QTemporaryDir out;
+    EXPECT_EQ(window->opmlCommands()->exportFile(out.filePath(u"all.opml"_s)), QString());
+    QFile exported(out.filePath(u"all.opml"_s));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(exported.readAll().contains("xmlUrl=\"https://planet.example.org/rss20.xml\""));
+}
+
+TEST_F(MainWindowTest, AFeedHandedInOpensTheAddDialogCheckingIt)
+{
+    test::HttpTestServer server;
+    ASSERT_TRUE(server.listen());
+    server.route(u"/handed.xml"_s,
+                 test::HttpTestServer::ok("<rss><channel><title>Handed</title><item><title>a"
+                                          "</title></item></channel></rss>"));
+    start();
+    window->showMinimized();
+    window->subscribeTo(server.url(u"/handed.xml"_s));
+    ASSERT_NE(window->addSiteDialog(), nullptr);
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(window->addSiteDialog()->addressBox()->text(), server.url(u"/handed.xml"_s));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->addSiteDialog()->addSiteButton()->isEnabled(); }, 20000));
+    EXPECT_EQ(window->addSiteDialog()->channelLabel(0)->text(), u"Handed"_s);
+}

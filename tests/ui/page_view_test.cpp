@@ -283,6 +283,53 @@ TEST_F(PageViewTest, ClickedLinkOpensAsWebPageOrIsHandedOver)
     EXPECT_EQ(view.currentUrl(), pageUrlForFile(home(), page));
 }
 
+TEST_F(PageViewTest, BackLeadsFromAClickedLinkToItsPageAndForwardAgain)
+{
+    const QString webUrl = m_server.url(u"/web.html"_s);
+    m_server.route(
+        u"/web.html"_s,
+        test::HttpTestServer::ok("<html><head><title>web</title></head></html>", "text/html"));
+    const QString page =
+        write(home(), u"custom/news/rss_main.htm"_s,
+              "<html><head><title>feed page</title><style>a { position: absolute; left: 0; top: 0;"
+              " width: 100%; height: 100%; }</style></head><body><a href=\"" +
+                  webUrl.toUtf8() + "\">link</a></body></html>");
+    PageViewWidget view(home());
+    view.resize(400, 300);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    showFile(view, page, PageTrust::FeedPage);
+    // Nothing to go back to yet: the page stays.
+    view.goBack();
+    EXPECT_EQ(view.currentUrl(), pageUrlForFile(home(), page));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.view()->focusProxy() != nullptr; }, kDeadline));
+    QWidget *surface = view.view()->focusProxy();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, QPoint(100, 100));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.currentUrl() == QUrl(webUrl); }, kDeadline));
+
+    // Alt+Left returns to the feed page, Alt+Right follows the link again.
+    QTest::keyClick(view.view()->focusProxy(), Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.currentUrl() == pageUrlForFile(home(), page); },
+                                kDeadline));
+    EXPECT_EQ(view.currentPage()->title(), u"feed page"_s);
+    QTest::keyClick(view.view()->focusProxy(), Qt::Key_Right, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return view.currentUrl() == QUrl(webUrl) && view.currentPage()->title() == u"web"; },
+        kDeadline));
+
+    // The mouse's back button does what Alt+Left does.
+    QTest::mousePress(view.view()->focusProxy(), Qt::BackButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.currentUrl() == pageUrlForFile(home(), page); },
+                                kDeadline));
+
+    // A page the program shows ends the trail: forward leads nowhere then.
+    showFile(view, page, PageTrust::FeedPage);
+    view.goForward();
+    EXPECT_EQ(view.currentUrl(), pageUrlForFile(home(), page));
+}
+
 TEST_F(PageViewTest, ContinuationRunsOnceAndIsDroppedWhenReplaced)
 {
     // The picture takes a minute, so the first page is still loading when it is replaced.

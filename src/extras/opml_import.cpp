@@ -1,0 +1,193 @@
+#include "extras/opml_import.h"
+
+#include "core/file_helpers.h"
+#include "core/group_identifier.h"
+#include "core/subscription_store.h"
+#include "feed/feed_address.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+namespace brindle {
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Attribute names as other readers spell them: "xmlUrl", "xmlurl", "XMLURL".
+QString attribute(const QXmlStreamAttributes &attributes, QStringView name, bool *present)
+{
+    for (const QXmlStreamAttribute &attribute : attributes) {
+        if (attribute.name().compare(name, Qt::CaseInsensitive) == 0) {
+            if (present)
+                *present = true;
+            return attribute.value().toString();
+        }
+    }
+    return {};
+}
+
+QString outlineName(const QXmlStreamAttributes &attributes)
+{
+    QString name = attribute(attributes, u"text", nullptr).trimmed();
+    if (name.isEmpty())
+        name = attribute(attributes, u"title", nullptr).trimmed();
+    return name;
+}
+
+bool isWebAddress(const QString &address)
+{
+    if (!address.startsWith(u"http://"_s, Qt::CaseInsensitive) &&
+        !address.startsWith(u"https://"_s, Qt::CaseInsensitive))
+        return false;
+    const QUrl url(address, QUrl::StrictMode);
+    return url.isValid() && !url.host().isEmpty();
+}
+
+} // namespace
+
+OpmlDocument readOpml(const QByteArray &data)
+{
+    OpmlDocument document;
+    QXmlStreamReader xml(data);
+    bool sawRoot = false;
+    // For each open outline: whether it is a folder; the outermost folder's name is kept.
+    QList<bool> open;
+    int openFolders = 0;
+    QString topFolder;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::DTD) {
+            document.error = u"a document type declaration is not accepted in OPML"_s;
+            break;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            if (!sawRoot) {
+                sawRoot = true;
+                if (xml.name() != u"opml") {
+                    document.error = u"not an OPML document"_s;
+                    break;
+                }
+                continue;
+            }
+            if (xml.name() != u"outline")
+                continue;
+            const QXmlStreamAttributes attributes = xml.attributes();
+            bool isFeed = false;
+            const QString address = attribute(attributes, u"xmlUrl", &isFeed).trimmed();
+            open << !isFeed;
+            if (!isFeed) {
+                if (openFolders++ == 0)
+                    topFolder = outlineName(attributes);
+                continue;
+            }
+            if (document.feeds.size() == kOpmlMaxFeeds) {
+                document.error = u"more than %1 feeds in one file"_s.arg(kOpmlMaxFeeds);
+                break;
+            }
+            document.feeds.append({outlineName(attributes), address,
+                                   attribute(attributes, u"htmlUrl", nullptr).trimmed(),
+                                   openFolders > 0 ? topFolder : QString()});
+        } else if (token == QXmlStreamReader::EndElement && xml.name() == u"outline") {
+            if (!open.isEmpty() && open.takeLast())
+                --openFolders;
+        }
+    }
+    if (document.error.isEmpty() && xml.hasError()) {
+        document.error =
+            u"not valid XML (line %1: %2)"_s.arg(xml.lineNumber()).arg(xml.errorString());
+    } else if (document.error.isEmpty() && !sawRoot) {
+        document.error = u"not an OPML document"_s;
+    }
+    if (!document.error.isEmpty())
+        document.feeds.clear();
+    return document;
+}
+
+OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &data,
+                            const QDateTime &now,
+                            const std::function<void(const OpmlImportEvent &)> &report)
+{
+    OpmlImportReport result;
+    const OpmlDocument document = readOpml(data);
+    if (!document.error.isEmpty()) {
+        result.error = document.error;
+        return result;
+    }
+    const AppContext &context = subscriptions.context();
+    StoreBatch batch(subscriptions.store(), context.hive);
+
+    // Feeds outside any folder go to the default group: make sure it stands, as the tree build
+    // would make it.
+    if (!subscriptions.isGroupListed(context.defaultGroupId)) {
+        subscriptions.listGroup(context.defaultGroupId);
+        subscriptions.setGroupText(context.defaultGroupId, u"Name"_s, u"Subscriptions"_s);
+    }
+
+    QSet<QString> subscribed;
+    for (const QString &siteId : subscriptions.siteIds())
+        subscribed.insert(siteId);
+    QStringList groupIds = subscriptions.groupIds();
+    QHash<QString, QString> groupByName; // the first listed group of each name
+    for (const QString &groupId : groupIds) {
+        const QString name = subscriptions.groupValue(groupId, u"Name"_s).toText();
+        if (!name.isEmpty() && !groupByName.contains(name))
+            groupByName.insert(name, groupId);
+    }
+    const auto groupFor = [&](const QString &folder) {
+        if (folder.isEmpty())
+            return context.defaultGroupId;
+        const auto found = groupByName.constFind(folder);
+        if (found != groupByName.constEnd())
+            return found.value();
+        const QString groupId = newGroupId(now, groupIds);
+        subscriptions.listGroup(groupId);
+        subscriptions.setGroupText(groupId, u"Name"_s, folder);
+        subscriptions.setGroupText(groupId, u"Icon"_s, QString());
+        subscriptions.store().SetValue(context.hive, subscriptions.groupKey(groupId), u"Sort"_s, 0,
+                                       TypeNumber);
+        groupIds << groupId;
+        groupByName.insert(folder, groupId);
+        result.newGroupIds << groupId;
+        return groupId;
+    };
+
+    for (const OpmlFeed &feed : document.feeds) {
+        OpmlImportEvent event;
+        event.address = feed.address;
+        event.title = feed.title;
+        if (feed.address.isEmpty()) {
+            event.reason = u"the outline names no feed address"_s;
+        } else if (!isWebAddress(feed.address)) {
+            event.reason = u"not an http or https address"_s;
+        } else {
+            event.address = normaliseFeedAddress(feed.address);
+            event.siteId = siteIdForAddress(event.address);
+            if (subscribed.contains(event.siteId))
+                event.reason = u"already subscribed"_s;
+        }
+        if (!event.reason.isEmpty()) {
+            ++result.skipped;
+            report(event);
+            continue;
+        }
+        NewSubscription subscription;
+        subscription.siteId = event.siteId;
+        subscription.address = event.address;
+        subscription.groupId = groupFor(feed.folder);
+        subscription.channel.fields[ChannelDetails::Title] =
+            feed.title.isEmpty() ? event.address : feed.title;
+        subscription.channel.fields[ChannelDetails::Link] = feed.link;
+        subscriptions.createSubscription(subscription);
+        CreateFolder(context.customFolder + event.siteId);
+        subscribed.insert(event.siteId);
+        result.newSiteIds << event.siteId;
+        ++result.added;
+        event.added = true;
+        report(event);
+    }
+    return result;
+}
+
+} // namespace brindle

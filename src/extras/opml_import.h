@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace brindle {
+
+class SubscriptionStore;
+
+// One feed outline of an OPML document, with the name of the outermost folder around it ("" at
+// the top level): deeper folders are flattened into the top one.
+struct OpmlFeed
+{
+    QString title;
+    QString address;
+    QString link;
+    QString folder;
+};
+
+struct OpmlDocument
+{
+    QList<OpmlFeed> feeds;
+    QString error; // why the document cannot be imported; nothing is then written
+};
+
+// The most feeds one import takes: a larger file is refused as a whole.
+inline constexpr int kOpmlMaxFeeds = 10000;
+
+// Reads an OPML document with a plain XML parser: a document type declaration (and with it
+// every entity definition) is refused, and nothing is ever fetched.
+OpmlDocument readOpml(const QByteArray &data);
+
+// What the import did with one feed outline: added (with its new SiteId) or skipped (reason).
+struct OpmlImportEvent
+{
+    bool added = false;
+    QString siteId;
+    QString address;
+    QString title;
+    QString reason;
+};
+
+struct OpmlImportReport
+{
+    QString error; // the document was refused; the store is unchanged
+    int added = 0;
+    int skipped = 0;
+    QStringList newGroupIds; // in creation order
+    QStringList newSiteIds;  // in creation order
+};
+
+// Subscribes to every feed of the document that is not subscribed yet (the SiteId decides), as
+// one store transaction. A feed is created as the add dialog creates one, but without being
+// downloaded: the outline's title stands as its channel title (and its htmlUrl as the channel
+// link) until the first update brings the feed's own. Folders become groups, found by name or
+// created with the group identifier rule at `now`.
+OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &data,
+                            const QDateTime &now,
+                            const std::function<void(const OpmlImportEvent &)> &report);
+
+} // namespace brindle

@@ -1,0 +1,57 @@
+#include "feed/next_unread.h"
+
+#include "feed/item_status.h"
+#include "feed/news_tree.h"
+
+namespace brindle {
+namespace {
+
+bool isUnreadItem(const NewsNode *node)
+{
+    return node->kind() == NewsNode::Kind::Item && node->tag().contains(status::unread());
+}
+
+// Walks the nodes in tree order; stops and returns the node where found() says so.
+template <typename Found>
+NewsNode *walk(const NewsTree &tree, NewsNode *node, const Found &found)
+{
+    if (found(node))
+        return node;
+    for (int row = 0; row < tree.childCount(node); ++row) {
+        if (NewsNode *hit = walk(tree, tree.child(node, row), found))
+            return hit;
+    }
+    return nullptr;
+}
+
+template <typename Found>
+NewsNode *walkAll(const NewsTree &tree, const Found &found)
+{
+    for (int row = 0; row < tree.rootCount(); ++row) {
+        if (NewsNode *hit = walk(tree, tree.root(row), found))
+            return hit;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+NewsNode *nextUnreadItem(const NewsTree &tree, const NewsNode *from)
+{
+    bool passed = from == nullptr;
+    NewsNode *first = nullptr; // the first unread item of the whole tree, for going round
+    NewsNode *next = walkAll(tree, [&](NewsNode *node) {
+        if (node == from) {
+            passed = true;
+            return false;
+        }
+        if (!isUnreadItem(node))
+            return false;
+        if (!first)
+            first = node;
+        return passed;
+    });
+    return next ? next : first;
+}
+
+} // namespace brindle

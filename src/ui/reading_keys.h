@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace brindle {
+
+// What the reading keys of the news tree do; the main window fills them in.
+struct ReadingCommands
+{
+    std::function<void()> deleteSelected;       // Delete
+    std::function<void()> updateSelected;       // F5
+    std::function<void()> updateAll;            // Shift+F5
+    std::function<void()> selectNextUnread;     // Space, N
+    std::function<void()> markSubscriptionRead; // Ctrl+M
+};
+
+// Gives the tree its reading keys. They act while the tree has the focus; a click does what it
+// did before.
+void installReadingKeys(QWidget *tree, const ReadingCommands &commands);
+
+} // namespace brindle

@@ -1,0 +1,34 @@
+#include "feed/next_unread.h"
+#include "feed_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace brindle;
+using namespace brindle::testing;
+using namespace Qt::StringLiterals;
+
+TEST(NextUnread, FollowsTreeOrderAcrossSubscriptionsAndGoesRound)
+{
+    FeedWorld world;
+    world.addSubscription(u"S1X"_s, u"First"_s);
+    world.addSubscription(u"S2X"_s, u"Second"_s);
+    world.addSubscription(u"S3X"_s, u"Third"_s);
+    world.cacheItems(u"S1X"_s, {{u"a"_s, u"<UNREAD>"_s}, {u"b"_s, u"<READ>"_s}});
+    world.cacheItems(u"S2X"_s, {{u"c"_s, u"<READ>"_s}});
+    world.cacheItems(u"S3X"_s, {{u"d"_s, u"<READ>"_s}, {u"e"_s, u"<NEW><UNREAD>"_s}});
+    world.controller.buildTree();
+    const NewsTree &tree = world.tree;
+    NewsNode *a = tree.item(u"S1X"_s, 1);
+    NewsNode *e = tree.item(u"S3X"_s, 2);
+    ASSERT_TRUE(a && e);
+
+    EXPECT_EQ(nextUnreadItem(tree, nullptr), a);
+    EXPECT_EQ(nextUnreadItem(tree, a), e);                           // past read items and a
+    EXPECT_EQ(nextUnreadItem(tree, tree.subscription(u"S2X"_s)), e); // from a subscription
+    EXPECT_EQ(nextUnreadItem(tree, e), a);                           // round to the top
+    EXPECT_EQ(nextUnreadItem(tree, tree.root(0)), a);                // from the group
+
+    world.controller.setItemTag(a, u"<READ>"_s);
+    world.controller.setItemTag(e, u"<READ>"_s);
+    EXPECT_EQ(nextUnreadItem(tree, a), nullptr);
+}
