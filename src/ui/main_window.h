@@ -6,6 +6,7 @@
 #include "feed/popup_menu_state.h"
 #include "ui/add_site_dialog.h"
 #include "ui/image_list.h"
+#include "ui/options_saver.h"
 #include "ui/window_layout.h"
 
 #include <QHash>
@@ -31,6 +32,7 @@ class NewsTreeController;
 class NewsTreeModel;
 class NewsTreeViewBinder;
 class Options;
+class OptionsDialog;
 class PageViewWidget;
 class QuestionAsker;
 class SettingsStore;
@@ -50,7 +52,10 @@ class ConnectionQuery;
 // right, the activity log below, the status bar, the menu bar menu and the popup menu of the tree
 // and the log. It also owns the download control, the update scheduler and the connection
 // monitor.
-class MainWindow : public QMainWindow, private MainWindowState, private SplashProgress
+class MainWindow : public QMainWindow,
+                   private MainWindowState,
+                   private SplashProgress,
+                   private OptionsSaveTarget
 {
     Q_OBJECT
 public:
@@ -76,6 +81,10 @@ public:
     void setAddSiteMessages(AddSiteMessages *messages) { m_addSiteMessages = messages; }
     // The add dialog while it is open.
     AddSiteDialog *addSiteDialog() const { return m_addSiteDialog; }
+    // "Settings": closes the other dialogs and opens the options dialog.
+    void openOptions();
+    // The options dialog while it is open.
+    OptionsDialog *optionsDialog() const;
 
     // The popup as set up for a place, without opening it.
     void setUpPopup(const PopupOrigin &origin);
@@ -123,6 +132,11 @@ private:
 
     bool isMinimisedOrHidden() const override;
     void advance() override;
+    void showSettingsMode(bool multiUser) override;
+    void restorePlacement() override;
+    void showRebuildSplash(int groupCount, int subscriptionCount) override;
+    void showPanesFromOptions() override;
+    void readShownPanes();
 
     void buildWidgets();
     void buildMenus();
@@ -200,6 +214,8 @@ private:
     TrayHost *m_tray = nullptr;
     AddSiteMessages *m_addSiteMessages = nullptr;
     QPointer<AddSiteDialog> m_addSiteDialog;
+    std::unique_ptr<OptionsSaver> m_optionsSaver;
+    QPointer<OptionsDialog> m_optionsDialog;
     SplitterPositions m_splitters;
     PaneLayout m_panes;
     struct ShownPanes
