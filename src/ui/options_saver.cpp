@@ -61,9 +61,8 @@ bool OptionsSaver::Save_Settings(const OptionsChoice &choice, QWidget *optionsWi
     if (switched)
         m_news.tree().clear();
     const Hive hive = multiUser ? Hive::CurrentUser : Hive::LocalMachine;
-    m_context.hive = hive;
+    switchHive(m_context, m_store, hive); // the active hive, with its keys
     m_window.showSettingsMode(multiUser);
-    switchHive(m_context, m_store, hive);
 
     platform::Autostart::fromEnvironment().apply(
         autostartLocation(hive), choice.isOn(Option::RunAtStartup), sessionStartCommand(m_context));
