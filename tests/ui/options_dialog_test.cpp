@@ -11,6 +11,7 @@
 #include "support/scoped_env.h"
 #include "ui/add_site_dialog.h"
 #include "ui/main_window.h"
+#include "ui/splash_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -253,6 +255,7 @@ TEST_F(OptionsDialogTest, TickingMultiUserShowsTheUserHiveAndYesSwitchesToIt)
     world.subscriptions().listGroup(world.context.defaultGroupId);
     world.subscriptions().setGroupText(world.context.defaultGroupId, u"Name"_s, u"Mine"_s);
     world.addSubscription(u"U1X"_s, u"User news"_s);
+    world.addSubscription(u"U2X"_s, u"More news"_s);
     world.setOption(u"Close To Tray"_s, 1);
     world.setOption(u"Default Check Interval Minutes"_s, 90);
     world.setOption(u"frmMainWidth"_s, 700 * 15);
@@ -289,6 +292,10 @@ TEST_F(OptionsDialogTest, TickingMultiUserShowsTheUserHiveAndYesSwitchesToIt)
     ASSERT_TRUE(window->tree().subscription(u"U1X"_s));
     EXPECT_EQ(window->tree().group(world.context.defaultGroupId)->text(), u"Mine"_s);
     EXPECT_EQ(window->size(), QSize(700, 500));
+    // The splash counted the user's group and two subscriptions, each added and retitled.
+    ASSERT_TRUE(window->splash());
+    EXPECT_EQ(window->splash()->progressBar()->maximum(), 6);
+    EXPECT_EQ(window->splash()->progressBar()->value(), 6);
     EXPECT_EQ(window->statusIconKey(u"user"_s), u"user_multi"_s);
     EXPECT_TRUE(window->statusText(u"user"_s).startsWith(u"Multi user settings ("_s));
     // The machine-wide subscriptions stay where they were.
@@ -433,6 +440,9 @@ TEST_F(OptionsDialogTest, AutostartEntryFollowsOptionZero)
     waitClosed();
     EXPECT_TRUE(autostart.isPresent(user, command));
     EXPECT_FALSE(QFile::exists(autostart.filePath(machine)));
+    // A user who never used the program gets the default group only.
+    ASSERT_EQ(window->tree().rootCount(), 1);
+    EXPECT_EQ(window->tree().root(0)->key(), world.context.defaultGroupId);
 
     dialog = open();
     ASSERT_TRUE(dialog);
