@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -41,6 +42,14 @@ std::optional<QString> execValue(const QString &path)
 QString absoluteOrEmpty(const QString &path)
 {
     return QDir::isAbsolutePath(path) ? path : QString();
+}
+
+// Characters that make an argument need quotes in an Exec= value.
+bool needsQuotes(const QString &argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    return std::any_of(argument.cbegin(), argument.cend(),
+                       [](QChar c) { return reserved.contains(c); });
 }
 
 } // namespace
@@ -122,6 +131,31 @@ void Autostart::apply(Location active, bool on, const QString &command) const
         write(active, command);
     else
         remove(active);
+}
+
+QString Autostart::commandLine(const QStringList &arguments)
+{
+    QStringList parts;
+    for (QString argument : arguments) {
+        argument.replace(u'%', QStringLiteral("%%")); // field codes start with '%'
+        if (needsQuotes(argument)) {
+            QString quoted;
+            for (const QChar c : argument) {
+                if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+                    quoted += u'\\';
+                quoted += c;
+            }
+            argument = u'"' + quoted + u'"';
+        }
+        parts << argument;
+    }
+    // The value is a key-file string as well: backslashes and line breaks are escaped there, so
+    // no argument can end the line.
+    return parts.join(u' ')
+        .replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'\n', QStringLiteral("\\n"))
+        .replace(u'\r', QStringLiteral("\\r"))
+        .replace(u'\t', QStringLiteral("\\t"));
 }
 
 } // namespace brindle::platform

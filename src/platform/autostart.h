@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace brindle::platform {
 
@@ -31,6 +32,11 @@ public:
     void apply(Location active, bool on, const QString &command) const;
 
     QString filePath(Location location) const;
+
+    // The program and its arguments as an Exec= value: arguments holding blanks or other
+    // reserved characters are quoted, and '%' and '\\' are escaped as the desktop-entry rules
+    // ask, so that the session runs exactly these arguments.
+    static QString commandLine(const QStringList &arguments);
 
 private:
     QString m_currentUserFolder;

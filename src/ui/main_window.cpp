@@ -17,8 +17,10 @@
 #include "ui/add_site_dialog.h"
 #include "ui/alert_center.h"
 #include "ui/desktop_shell.h"
+#include "ui/message_box_asker.h"
 #include "ui/news_tree_model.h"
 #include "ui/opml_commands.h"
+#include "ui/options_dialog.h"
 #include "ui/page_view_widget.h"
 #include "ui/reading_keys.h"
 #include "ui/splash_window.h"
@@ -60,31 +62,6 @@ namespace {
 const QString kWindowName = QStringLiteral("frmMain");
 constexpr int kMinimumWidth = 640;
 constexpr int kMinimumHeight = 480;
-
-// The delete commands' questions as modal message boxes; the texts may hold feed titles.
-class MessageBoxAsker : public QuestionAsker
-{
-public:
-    explicit MessageBoxAsker(QWidget *parent) : m_parent(parent) {}
-
-    bool ask(const QString &title, const QString &text) override
-    {
-        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                        m_parent);
-        box.setTextFormat(Qt::PlainText);
-        box.setDefaultButton(QMessageBox::No);
-        return box.exec() == QMessageBox::Yes;
-    }
-    void tell(const QString &title, const QString &text) override
-    {
-        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, m_parent);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
-    }
-
-private:
-    QWidget *m_parent;
-};
 
 // A caption shown as it is: an ampersand in a feed title is no mnemonic.
 QString menuText(const QString &caption)
@@ -130,6 +107,9 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
     m_localPages = std::make_unique<LocalPages>(context, *m_options, *m_pageView, *m_titlePanel,
                                                 NO_Right_Click_Script(),
                                                 [this] { return m_monitor->lastKnownOnline(); });
+    OptionsSaveTarget &saveTarget = *this;
+    m_optionsSaver = std::make_unique<OptionsSaver>(store, context, *m_controller, *m_scheduler,
+                                                    *m_monitor, saveTarget);
     buildMenus();
     connectPieces();
     installReadingKeys(m_treeView, readingCommands());
@@ -266,10 +246,10 @@ void MainWindow::buildMenus()
     on(m_popupActions[PopupMenuState::About], [this] { showLocalPage(0); });
     on(m_popupActions[PopupMenuState::MakersSite], [this] { openMakersSite(); });
     on(m_popupActions[PopupMenuState::Exit], [this] { exitProgram(); });
+    on(m_popupActions[PopupMenuState::Settings], [this] { openOptions(); });
 
     m_mainMenu = menuBar()->addMenu(QStringLiteral("&Menu"));
-    QAction *settings = m_mainMenu->addAction(QStringLiteral("&Settings"));
-    settings->setEnabled(false); // the options dialog is not there yet
+    on(m_mainMenu->addAction(QStringLiteral("&Settings")), [this] { openOptions(); });
     m_mainMenu->addSeparator();
     on(m_mainMenu->addAction(QStringLiteral("Update ALL Subscriptions")), [this] { updateAll(); });
     m_mainMenu->addSeparator();
@@ -296,7 +276,7 @@ void MainWindow::buildMenus()
         }
     });
     m_trayMenu->addSeparator();
-    m_trayMenu->addAction(QStringLiteral("Settings"))->setEnabled(false);
+    on(m_trayMenu->addAction(QStringLiteral("Settings")), [this] { openOptions(); });
     m_trayMenu->addSeparator();
     on(m_trayMenu->addAction(QStringLiteral("Update ALL Subscriptions")), [this] { updateAll(); });
     m_trayMenu->addSeparator();
@@ -377,10 +357,7 @@ void MainWindow::connectPieces()
 void MainWindow::prepareControls()
 {
     m_logView->setIconSize(QSize(16, 16));
-    // Read once: only saving the options changes them, and the layout runs on every resize.
-    m_shownPanes.log = m_options->isOn(Option::ShowActivityLog);
-    m_shownPanes.downloadProgress = m_options->isOn(Option::ShowDownloadProgress);
-    m_shownPanes.webProgress = m_options->isOn(Option::ShowWebProgress);
+    readShownPanes();
 
     setStatus(QStringLiteral("ver"), m_context.versionText + u' ', QString());
     setStatus(QStringLiteral("web"), QString(), QStringLiteral("browser"));
@@ -392,7 +369,20 @@ void MainWindow::prepareControls()
     m_webProgress->setValue(0);
     m_downloadProgress->setValue(0);
 
-    if (m_options->isOn(Option::MultiUser)) {
+    showSettingsMode(m_options->isOn(Option::MultiUser));
+}
+
+void MainWindow::readShownPanes()
+{
+    // Read once: only saving the options changes them, and the layout runs on every resize.
+    m_shownPanes.log = m_options->isOn(Option::ShowActivityLog);
+    m_shownPanes.downloadProgress = m_options->isOn(Option::ShowDownloadProgress);
+    m_shownPanes.webProgress = m_options->isOn(Option::ShowWebProgress);
+}
+
+void MainWindow::showSettingsMode(bool multiUser)
+{
+    if (multiUser) {
         setStatus(QStringLiteral("user"),
                   QStringLiteral("Multi user settings (") + platform::userName() +
                       QStringLiteral(") "),
@@ -401,6 +391,29 @@ void MainWindow::prepareControls()
         setStatus(QStringLiteral("user"), QStringLiteral("Single user settings "),
                   QStringLiteral("user_single"));
     }
+}
+
+void MainWindow::restorePlacement()
+{
+    RestoreWindowSize(m_store, m_context, kWindowName, *this, kMinimumWidth, kMinimumHeight);
+    RestoreWindowPosition(m_store, m_context, kWindowName, *this);
+    update();
+}
+
+void MainWindow::showRebuildSplash(int groupCount, int subscriptionCount)
+{
+    if (!m_splash)
+        m_splash = std::make_unique<SplashWindow>(m_context);
+    m_splash->startProgress(groupCount, subscriptionCount);
+    m_splash->show();
+}
+
+void MainWindow::showPanesFromOptions()
+{
+    readShownPanes();
+    // The log's height may have gone back to its default.
+    m_splitters = readSplitterPositions(m_store, m_context);
+    layoutPanes();
 }
 
 void MainWindow::startUp()
@@ -607,7 +620,7 @@ void MainWindow::applyPopupState()
     };
     for (int i = 0; i < PopupMenuState::EntryCount; ++i)
         apply(m_popupActions[i], m_popupState.entries[std::size_t(i)],
-              i != PopupMenuState::Settings && i != PopupMenuState::CustomContent);
+              i != PopupMenuState::CustomContent);
     for (int i = 0; i < PopupMenuState::SubscriptionEntryCount; ++i)
         apply(m_subscriptionActions[i], m_popupState.subscriptionMenu[std::size_t(i)],
               i != PopupMenuState::SubscriptionEdit);
@@ -787,6 +800,33 @@ ReadingCommands MainWindow::readingCommands()
         }
     };
     return commands;
+}
+
+void MainWindow::openOptions()
+{
+    if (m_optionsDialog) {
+        m_optionsDialog->raise();
+        m_optionsDialog->activateWindow();
+        return;
+    }
+    // The dialogs over the main window go first: they hold values that the options may change.
+    const QList<QDialog *> dialogs = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QDialog *dialog : dialogs) {
+        if (dialog->isVisible())
+            dialog->close();
+    }
+    m_optionsDialog = new OptionsDialog(m_store, m_context, *m_optionsSaver,
+                                        m_asker == m_boxAsker.get() ? nullptr : m_asker, this);
+    m_optionsDialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The main window takes no input while the dialog is open.
+    m_optionsDialog->setWindowModality(Qt::ApplicationModal);
+    connect(m_optionsDialog, &QDialog::finished, this, &MainWindow::refreshUpdateAll);
+    m_optionsDialog->show();
+}
+
+OptionsDialog *MainWindow::optionsDialog() const
+{
+    return m_optionsDialog;
 }
 
 void MainWindow::deleteSubscription()

@@ -6,6 +6,7 @@
 #include "feed/popup_menu_state.h"
 #include "ui/add_site_dialog.h"
 #include "ui/image_list.h"
+#include "ui/options_saver.h"
 #include "ui/reading_keys.h"
 #include "ui/window_layout.h"
 
@@ -33,6 +34,7 @@ class NewsTreeController;
 class NewsTreeModel;
 class NewsTreeViewBinder;
 class Options;
+class OptionsDialog;
 class PageViewWidget;
 class QuestionAsker;
 class SettingsStore;
@@ -54,7 +56,10 @@ class ConnectionQuery;
 // right, the activity log below, the status bar, the menu bar menu and the popup menu of the tree
 // and the log. It also owns the download control, the update scheduler and the connection
 // monitor.
-class MainWindow : public QMainWindow, private MainWindowState, private SplashProgress
+class MainWindow : public QMainWindow,
+                   private MainWindowState,
+                   private SplashProgress,
+                   private OptionsSaveTarget
 {
     Q_OBJECT
 public:
@@ -83,6 +88,10 @@ public:
     void setAddSiteMessages(AddSiteMessages *messages) { m_addSiteMessages = messages; }
     // The add dialog while it is open.
     AddSiteDialog *addSiteDialog() const { return m_addSiteDialog; }
+    // "Settings": closes the other dialogs and opens the options dialog.
+    void openOptions();
+    // The options dialog while it is open.
+    OptionsDialog *optionsDialog() const;
 
     // Brings the window forward and opens the add dialog with the address filled in and checked
     // (a feed handed to the program from outside).
@@ -136,6 +145,11 @@ private:
 
     bool isMinimisedOrHidden() const override;
     void advance() override;
+    void showSettingsMode(bool multiUser) override;
+    void restorePlacement() override;
+    void showRebuildSplash(int groupCount, int subscriptionCount) override;
+    void showPanesFromOptions() override;
+    void readShownPanes();
 
     void buildWidgets();
     void buildMenus();
@@ -217,6 +231,8 @@ private:
     AddSiteMessages *m_addSiteMessages = nullptr;
     QPointer<AddSiteDialog> m_addSiteDialog;
     OpmlCommands *m_opml = nullptr;
+    std::unique_ptr<OptionsSaver> m_optionsSaver;
+    QPointer<OptionsDialog> m_optionsDialog;
     SplitterPositions m_splitters;
     PaneLayout m_panes;
     struct ShownPanes

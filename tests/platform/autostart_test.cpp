@@ -183,3 +183,32 @@ TEST(AutostartEnvironment, FoldersComeFromTheXdgVariables)
                   c.localMachine + QStringLiteral("/brindle.desktop"));
     }
 }
+
+TEST(AutostartCommandLine, QuotesAndEscapesAsTheDesktopEntryRulesAsk)
+{
+    const struct
+    {
+        QStringList arguments;
+        QString exec;
+    } cases[] = {
+        {{QStringLiteral("/usr/bin/brindle")}, QStringLiteral("/usr/bin/brindle")},
+        {{QStringLiteral("/opt/my apps/brindle"), QStringLiteral("--home"),
+          QStringLiteral("/data/100%")},
+         QStringLiteral("\"/opt/my apps/brindle\" --home /data/100%%")},
+        // Inside quotes " ` $ \ take a backslash; the key file then doubles every backslash.
+        {{QStringLiteral("/a \"b\" $c\\d")}, QStringLiteral(R"("/a \\"b\\" \\$c\\\\d")")},
+        // A line break can never end the Exec= line.
+        {{QStringLiteral("/x\nHidden=true")}, QStringLiteral(R"("/x\nHidden=true")")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Autostart::commandLine(c.arguments), c.exec)
+            << c.arguments.join(u'|').toStdString();
+}
+
+TEST_F(AutostartTest, QuotedCommandReadsBackAsPresent)
+{
+    const QString quoted = Autostart::commandLine(
+        {command, QStringLiteral("--home"), QStringLiteral("/home/ann/news $1")});
+    autostart.write(Location::CurrentUser, quoted);
+    EXPECT_TRUE(autostart.isPresent(Location::CurrentUser, quoted));
+}

@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, PopupFollowsTheKindOfNode)
     // Entries whose dialogs are still missing stay disabled.
     EXPECT_FALSE(window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->isEnabled());
     EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionAdd)->isEnabled());
-    EXPECT_FALSE(mark(PopupMenuState::Settings)->isEnabled());
+    EXPECT_TRUE(mark(PopupMenuState::Settings)->isEnabled());
 
     window->setUpPopup(PopupOrigin::forNode(tree.item(u"S1X"_s, 2))); // a read item
     EXPECT_EQ(mark(PopupMenuState::MarkRead)->text(), u"Mark as Read"_s);
