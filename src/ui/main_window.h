@@ -38,6 +38,7 @@ class SplashWindow;
 class SplitterBar;
 class TitlePanelWidget;
 class TrayHost;
+class ProgramExtras;
 class UpdateScheduler;
 class bkDLControl;
 struct AppContext;
@@ -184,6 +185,7 @@ private:
 
     std::unique_ptr<NewsPages> m_newsPages;
     std::unique_ptr<LocalPages> m_localPages;
+    std::unique_ptr<ProgramExtras> m_extras;
     bkDLControl *m_control = nullptr;
     UpdateScheduler *m_scheduler = nullptr;
     ConnectionMonitor *m_monitor = nullptr;
