@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
-#include <array>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -32,43 +32,6 @@ constexpr qint32 kReadError = 18;
 // The name field of the classic header record holds this many characters.
 constexpr int kMaxNameLength = 260;
 constexpr int kMaxComponentBytes = 255;
-
-// CRC-32 eight bytes at a time: the unpacker checks every byte it writes, and a byte at a time
-// would cost more than the writing.
-using CrcTables = std::array<std::array<quint32, 256>, 8>;
-
-CrcTables makeCrcTables()
-{
-    CrcTables tables{};
-    for (quint32 n = 0; n < 256; ++n) {
-        quint32 crc = n;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-        tables[0][n] = crc;
-    }
-    for (quint32 n = 0; n < 256; ++n) {
-        for (std::size_t t = 1; t < 8; ++t)
-            tables[t][n] = (tables[t - 1][n] >> 8) ^ tables[0][tables[t - 1][n] & 0xFFu];
-    }
-    return tables;
-}
-
-quint32 updateCrc(quint32 crc, const unsigned char *bytes, std::size_t size)
-{
-    static const CrcTables t = makeCrcTables();
-    crc = ~crc;
-    while (size >= 8) {
-        const quint32 low = crc ^ (quint32(bytes[0]) | quint32(bytes[1]) << 8 |
-                                   quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24);
-        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
-              t[4][low >> 24] ^ t[3][bytes[4]] ^ t[2][bytes[5]] ^ t[1][bytes[6]] ^ t[0][bytes[7]];
-        bytes += 8;
-        size -= 8;
-    }
-    while (size-- > 0)
-        crc = t[0][(crc ^ *bytes++) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
 
 // A file descriptor closed with its owner.
 class Fd
@@ -202,7 +165,7 @@ public:
         archive_read_support_format_rar(m_handle.get());
         archive_read_support_format_rar5(m_handle.get());
         const QByteArray path = QFile::encodeName(m_archivePath);
-        if (archive_read_open_filename(m_handle.get(), path.constData(), 64 * 1024) != ARCHIVE_OK)
+        if (archive_read_open_filename(m_handle.get(), path.constData(), 1024 * 1024) != ARCHIVE_OK)
             return fail({kReadError, {}});
         m_root =
             Fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -316,7 +279,9 @@ private:
                 size > header.unpackedSize - written)
                 return Failure{kCrcError, {}};
             const auto *bytes = static_cast<const unsigned char *>(block);
-            crc = updateCrc(crc, bytes, size);
+            // zlib's CRC-32 is the one of the archive headers, and several times faster than a
+            // table a byte at a time.
+            crc = quint32(crc32_z(crc, bytes, size));
             for (size_t done = 0; done < size;) {
                 const ssize_t count = ::write(file, bytes + done, size - done);
                 if (count < 0 && errno == EINTR)
