@@ -38,6 +38,8 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 "$build/bench/brindle_seed_store" "$work/home" "$count" "http://127.0.0.1:$port"
+# The version file is looked for on the same server (and not found there).
+export BRINDLE_WEB_SPACE="http://127.0.0.1:$port/"
 
 run() {
     /usr/bin/time -f "$1: %e s wall, %U s user + %S s system CPU, %M KiB peak" \

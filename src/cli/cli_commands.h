@@ -25,10 +25,11 @@ CommandResult runParse(const QStringList &arguments);
 // list: the news tree built from the store of the data home, as a JSON array.
 CommandResult runList(const QString &dataHome, const QStringList &arguments);
 
-// update-all: queues every subscription and works the queue off through the real download
-// control, merge and store. Every activity line and every alert ("ALERT title: message", line
-// breaks shown as " / ") goes to write as it happens, one line at a time. Needs an application
-// object; returns when the queue is empty and no download is in flight.
+// update-all: queues every subscription and then the version check, and works the queue off
+// through the real download control, merge, store and package unpacker. Every activity line and
+// every alert ("ALERT title: message", line breaks shown as " / ") goes to write as it happens, one
+// line at a time. Needs an application object; returns when the queue is empty and no download is
+// in flight.
 CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments,
                            const std::function<void(const QByteArray &line)> &write);
 

@@ -3,6 +3,7 @@
 #include "core/activity_log.h"
 #include "download/download_control.h"
 #include "download/update_scheduler.h"
+#include "extras/program_extras.h"
 #include "feed/news_tree.h"
 #include "feed/news_tree_controller.h"
 
@@ -56,13 +57,19 @@ CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments
     QObject::connect(&log, &ActivityLog::lineAdded,
                      [&log, &write] { write(log.lines().last().text.toUtf8() + '\n'); });
     bkDLControl control(&desktop);
+    UpdateScheduler *queue = nullptr;
+    ProgramExtras extras(home.context, log, &desktop, programVersion(),
+                         [&queue](const DownloadEntry &entry) { queue->queueDownload(entry); });
     // Nobody watches this run: the next download starts as soon as the control is idle.
-    UpdateScheduler scheduler(news, log, control, hooks, nullptr, 0);
+    UpdateScheduler scheduler(news, log, control, hooks, &extras, 0);
+    queue = &scheduler;
 
     QEventLoop loop;
     // The queue drains only while no download is in flight.
     QObject::connect(&scheduler, &UpdateScheduler::queueDrained, &loop, &QEventLoop::quit);
     scheduler.UpdateAllSubscriptions();
+    // As the program's start-up does: once, after the subscriptions.
+    extras.QUEUE_Version_Check();
     loop.exec();
     return {};
 }

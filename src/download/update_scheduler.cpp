@@ -87,6 +87,41 @@ void UpdateScheduler::QueueCustomContent(const QString &siteId)
                     context.customFolder, displayTitle(siteId), DownloadAction::custom()});
 }
 
+void UpdateScheduler::queueDownload(const DownloadEntry &entry)
+{
+    m_queue.append(entry);
+    switchQueueTimerOn();
+}
+
+void UpdateScheduler::requestCustomContent(const QStringList &siteIds)
+{
+    const QString today = weekdayName();
+    for (const QString &siteId : siteIds) {
+        m_news.subscriptions().setSiteText(siteId, QStringLiteral("Custom Content Last Checked"),
+                                           today);
+        m_log.add(QStringLiteral("Adding 'Custom Content' request to download queue for ") +
+                      displayTitle(siteId),
+                  LogInformation);
+        QueueCustomContent(siteId);
+    }
+    switchQueueTimerOn();
+}
+
+QStringList UpdateScheduler::subscriptionsWithoutCustomContent() const
+{
+    QStringList without;
+    for (const QString &siteId : m_news.subscriptions().siteIds()) {
+        if (!hasCustomContent(siteId))
+            without << siteId;
+    }
+    return without;
+}
+
+bool UpdateScheduler::hasCustomContent(const QString &siteId) const
+{
+    return FileExists(m_news.context().customFolder + siteId + QStringLiteral("/custom.ini"));
+}
+
 void UpdateScheduler::UpdateAllSubscriptions()
 {
     for (const QString &siteId : m_news.subscriptions().siteIds())
@@ -139,7 +174,7 @@ void UpdateScheduler::dailyCustomContentCheck(const DownloadEntry &entry)
                                                     entry.siteId, SubscriptionSwitch::DailyCcCheck);
     if (daily.effective <= 0)
         return;
-    if (FileExists(m_news.context().customFolder + entry.siteId + QStringLiteral("/custom.ini")))
+    if (hasCustomContent(entry.siteId))
         return;
     const QString lastChecked = QStringLiteral("Custom Content Last Checked");
     const QString today = weekdayName();

@@ -40,6 +40,13 @@ public:
 
     void QueueSubscriptionUpdate(const QString &siteId);
     void QueueCustomContent(const QString &siteId);
+    // Appends an entry and switches the queue tick on (the version check queues this way).
+    void queueDownload(const DownloadEntry &entry);
+    // The popup's custom-content requests: each subscription given, in that order, gets today's
+    // weekday as its last check, a log line and its package queued.
+    void requestCustomContent(const QStringList &siteIds);
+    // The subscriptions, in list order, without a custom.ini in their folder.
+    QStringList subscriptionsWithoutCustomContent() const;
     void UpdateAllSubscriptions();
     void ResetAllCountdowns();
     // Switches the queue tick on, as everything that queues does.
@@ -66,6 +73,7 @@ private:
     void failFeed(const QString &siteId, const QString &kind);
     QString displayTitle(const QString &siteId) const;
     QString weekdayName() const;
+    bool hasCustomContent(const QString &siteId) const;
     void dailyCustomContentCheck(const DownloadEntry &entry);
 
     NewsTreeController &m_news;

@@ -6,6 +6,7 @@
 #include "download/connection_monitor.h"
 #include "download/download_control.h"
 #include "download/update_scheduler.h"
+#include "extras/program_extras.h"
 #include "feed/delete_commands.h"
 #include "feed/news_tree_controller.h"
 #include "feed/next_unread.h"
@@ -102,7 +103,11 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
     m_newsPages =
         std::make_unique<NewsPages>(*m_controller, *m_pageView, *m_titlePanel, *m_shell, m_log);
     m_control = new bkDLControl(nullptr, this);
-    m_scheduler = new UpdateScheduler(*m_controller, m_log, *m_control, hooks, nullptr, 1000, this);
+    m_extras = std::make_unique<ProgramExtras>(
+        context, m_log, hooks.alerts, programVersion(),
+        [this](const DownloadEntry &entry) { m_scheduler->queueDownload(entry); });
+    m_scheduler =
+        new UpdateScheduler(*m_controller, m_log, *m_control, hooks, m_extras.get(), 1000, this);
     m_monitor = new ConnectionMonitor(store, context, connection, this);
     m_localPages = std::make_unique<LocalPages>(context, *m_options, *m_pageView, *m_titlePanel,
                                                 NO_Right_Click_Script(),
@@ -239,6 +244,15 @@ void MainWindow::buildMenus()
     on(m_subscriptionActions[PopupMenuState::SubscriptionDelete], [this] { deleteSubscription(); });
     on(m_subscriptionActions[PopupMenuState::SubscriptionUpdate], [this] { updateSubscription(); });
     on(m_groupActions[PopupMenuState::GroupDelete], [this] { deleteGroup(); });
+    on(m_customContentActions[PopupMenuState::CheckWithoutContent], [this] {
+        m_scheduler->requestCustomContent(m_scheduler->subscriptionsWithoutCustomContent());
+    });
+    on(m_customContentActions[PopupMenuState::CheckAll],
+       [this] { m_scheduler->requestCustomContent(m_controller->subscriptions().siteIds()); });
+    on(m_customContentActions[PopupMenuState::CheckSelected], [this] {
+        if (NewsNode *node = selectedNode())
+            m_scheduler->requestCustomContent({node->key()});
+    });
     on(m_popupActions[PopupMenuState::UpdateAll], [this] { updateAll(); });
     on(m_popupActions[PopupMenuState::ClearLog], [this] { clearLog(); });
     on(m_popupActions[PopupMenuState::Help], [this] { showLocalPage(2); });
@@ -461,7 +475,10 @@ void MainWindow::startUp()
     m_monitor->start();
     show();
     // Pending window events run first; the resize handling starts after them.
-    QTimer::singleShot(0, this, [this] { m_windowLoaded = true; });
+    QTimer::singleShot(0, this, [this] {
+        m_windowLoaded = true;
+        m_extras->QUEUE_Version_Check();
+    });
 }
 
 PaneLayoutInput MainWindow::paneLayoutInput() const
@@ -619,8 +636,7 @@ void MainWindow::applyPopupState()
         action->setEnabled(entry.enabled && available);
     };
     for (int i = 0; i < PopupMenuState::EntryCount; ++i)
-        apply(m_popupActions[i], m_popupState.entries[std::size_t(i)],
-              i != PopupMenuState::CustomContent);
+        apply(m_popupActions[i], m_popupState.entries[std::size_t(i)], true);
     for (int i = 0; i < PopupMenuState::SubscriptionEntryCount; ++i)
         apply(m_subscriptionActions[i], m_popupState.subscriptionMenu[std::size_t(i)],
               i != PopupMenuState::SubscriptionEdit);
@@ -628,7 +644,7 @@ void MainWindow::applyPopupState()
         apply(m_groupActions[i], m_popupState.groupMenu[std::size_t(i)],
               i != PopupMenuState::GroupAdd && i != PopupMenuState::GroupEdit);
     for (int i = 0; i < PopupMenuState::CustomContentEntryCount; ++i)
-        apply(m_customContentActions[i], m_popupState.customContentMenu[std::size_t(i)], false);
+        apply(m_customContentActions[i], m_popupState.customContentMenu[std::size_t(i)], true);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

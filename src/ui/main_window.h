@@ -33,15 +33,16 @@ class NewsPages;
 class NewsTreeController;
 class NewsTreeModel;
 class NewsTreeViewBinder;
+class OpmlCommands;
 class Options;
 class OptionsDialog;
 class PageViewWidget;
+class ProgramExtras;
 class QuestionAsker;
 class SettingsStore;
 class SplashWindow;
 class SplitterBar;
 class TitlePanelWidget;
-class OpmlCommands;
 class TrayHost;
 class TrayIcon;
 class UpdateScheduler;
@@ -212,6 +213,7 @@ private:
 
     std::unique_ptr<NewsPages> m_newsPages;
     std::unique_ptr<LocalPages> m_localPages;
+    std::unique_ptr<ProgramExtras> m_extras;
     bkDLControl *m_control = nullptr;
     UpdateScheduler *m_scheduler = nullptr;
     ConnectionMonitor *m_monitor = nullptr;

@@ -32,6 +32,8 @@ TEST(BrindleProgram, StartsOnAnEmptyDataHome)
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // The version check of the start finds nobody listening instead of the real web space.
+    env.insert(QStringLiteral("BRINDLE_WEB_SPACE"), QStringLiteral("http://127.0.0.1:9/"));
     program.setProcessEnvironment(env);
     program.start(QStringLiteral(BRINDLE_PROGRAM), {QStringLiteral("--home"), home});
     ASSERT_TRUE(program.waitForStarted(30000));

@@ -3,8 +3,10 @@
 #include "core/data_home.h"
 #include "core/settings_store.h"
 #include "core/subscription_store.h"
+#include "extras/rar_writer.h"
 #include "platform/user_name.h"
 #include "support/http_test_server.h"
+#include "support/scoped_env.h"
 
 #include <QDir>
 #include <QProcess>
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace brindle;
 using namespace Qt::StringLiterals;
@@ -35,6 +39,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen());
+        // The version file and the packages come from the loopback server too.
+        webSpace.emplace("BRINDLE_WEB_SPACE", server.url(u"/space/"_s).toUtf8());
+        server.route(u"/space/rss-version.txt"_s, HttpTestServer::ok("0.0.0000\r\n"));
         SettingsStore store(localMachineHiveFile(home.path()),
                             currentUserHiveFile(home.path(), platform::userName()));
         const AppContext context = fillAppContext(store, home.path());
@@ -80,6 +87,7 @@ protected:
 
     QTemporaryDir home;
     HttpTestServer server;
+    std::optional<brindle::test::ScopedEnv> webSpace;
 };
 
 } // namespace
@@ -87,7 +95,7 @@ protected:
 TEST_F(CliUpdateAll, WorksTheQueueOffAndPrintsEveryLineAndAlert)
 {
     const QStringList lines = runInProcess();
-    ASSERT_EQ(lines.size(), 8) << lines.join(u'\n').toStdString();
+    ASSERT_EQ(lines.size(), 10) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines[0], u"Downloading Good"_s);
     EXPECT_TRUE(lines[1].startsWith(u"Good complete ("_s)) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(u"ALERT Brindle v"_s));
@@ -97,6 +105,9 @@ TEST_F(CliUpdateAll, WorksTheQueueOffAndPrintsEveryLineAndAlert)
     EXPECT_EQ(lines[5], u"Downloading Moved"_s);
     EXPECT_TRUE(lines[6].startsWith(u"Moved complete ("_s));
     EXPECT_TRUE(lines[7].endsWith(u": Moved / has 1 new item."_s));
+    // The version check, queued once after the subscriptions.
+    EXPECT_EQ(lines[8], u"Checking for update..."_s);
+    EXPECT_EQ(lines[9], u"No update available, you already have the latest version of Brindle."_s);
 
     EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 2);
     EXPECT_EQ(siteNumber(u"GONEX"_s, u"Error Count"_s), 1);
@@ -135,4 +146,44 @@ TEST_F(CliUpdateAll, TheProgramRunsWithoutADisplayAndEnds)
     EXPECT_TRUE(out.contains(u": Good / has 2 new items."_s));
     EXPECT_TRUE(out.contains(u"Gone download failed: Unknown. (Error count: 1)"_s));
     EXPECT_GE(server.hits(u"/good.xml"_s), 1);
+}
+
+TEST_F(CliUpdateAll, UnpacksThePackagesOfTheDailyCheckAndReportsANewerVersion)
+{
+    {
+        SettingsStore store(localMachineHiveFile(home.path()),
+                            currentUserHiveFile(home.path(), platform::userName()));
+        const AppContext context = fillAppContext(store, home.path());
+        store.SetValue(context.hive, context.rootKey, u"Default Daily CC Check"_s, 1, TypeNumber);
+    }
+    using brindle::testing::rar4;
+    server.route(u"/space/custom/GOODX.rar.cc"_s,
+                 HttpTestServer::ok(
+                     rar4({{"GOODX\\custom.ini", "[custom]"}, {"GOODX\\logo.gif", "GIF89a"}})));
+    server.route(u"/space/custom/MOVEDX.rar.cc"_s,
+                 HttpTestServer::ok(rar4(
+                     {{"MOVEDX\\a.htm", "a"}, {"..\\..\\brindle-escaped-package-file", "pwned"}})));
+    server.route(u"/space/rss-version.txt"_s, HttpTestServer::ok("\"99.0.0007\",2026\r\n"));
+
+    const QStringList lines = runInProcess();
+    const QString joined = lines.join(u'\n');
+    const auto has = [&](const QString &line) {
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << joined.toStdString();
+    };
+    has(u"Unpacked GOODX\\custom.ini"_s);
+    has(u"Unpacked GOODX\\logo.gif"_s);
+    has(u"Unpacked MOVEDX\\a.htm"_s);
+    has(u"Erro unpacking "_s + home.path() + u"/custom/MOVEDX.rar.cc. Unsafe file name"_s);
+    has(u"Custom content for Gone not available."_s);
+    has(u"There is an updated version of Brindle available. (v99.0 build 0007)"_s);
+    has(u"ALERT Update available...: Brindle v99.0 build 7 /  is available for download"_s);
+
+    QFile ini(home.filePath(u"custom/GOODX/custom.ini"_s));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), "[custom]");
+    EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath(u"../brindle-escaped-package-file"_s)));
+    // The packages and the version file are gone once read.
+    EXPECT_FALSE(QFile::exists(home.filePath(u"custom/GOODX.rar.cc"_s)));
+    EXPECT_FALSE(QFile::exists(home.filePath(u"custom/MOVEDX.rar.cc"_s)));
+    EXPECT_FALSE(QFile::exists(home.filePath(u"system/brindle/rss-version.txt"_s)));
 }

@@ -235,3 +235,24 @@ TEST_F(UpdateSchedulerTest, TheQueueTickLogsEachKindAndDropsUnknownOnes)
     EXPECT_TRUE(scheduler.queue().isEmpty());
     EXPECT_FALSE(scheduler.isQueueTimerOn());
 }
+
+TEST_F(UpdateSchedulerTest, CustomContentRequestsQueueEachPackageAndNoteTheDay)
+{
+    world.addSubscription(u"S2Y"_s, u"Weekly"_s);
+    world.controller.buildTree();
+    WriteTextFile(world.context.customFolder + u"S2Y/custom.ini"_s, u"[x]"_s);
+    EXPECT_EQ(scheduler.subscriptionsWithoutCustomContent(), QStringList{site});
+
+    scheduler.requestCustomContent({site, u"S2Y"_s});
+    EXPECT_EQ(logTexts(),
+              QStringList({u"Adding 'Custom Content' request to download queue for Daily"_s,
+                           u"Adding 'Custom Content' request to download queue for Weekly"_s}));
+    ASSERT_EQ(scheduler.queue().size(), 2);
+    const DownloadEntry &entry = scheduler.queue().entries()[1];
+    EXPECT_EQ(entry.action, u"CUSTOM"_s);
+    EXPECT_EQ(entry.downloadUrl, world.context.customContentBase + u"S2Y.rar.cc"_s);
+    EXPECT_EQ(entry.savePath, world.context.customFolder);
+    EXPECT_EQ(world.subscriptions().siteValue(u"S2Y"_s, u"Custom Content Last Checked"_s).toText(),
+              u"Monday"_s);
+    EXPECT_TRUE(scheduler.isQueueTimerOn());
+}

@@ -74,7 +74,22 @@ public:
 class MainWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { installLocalPages(world.context); }
+    void SetUp() override
+    {
+        installLocalPages(world.context);
+        // The version check at the end of start-up finds nobody listening.
+        world.context.webSpaceBase = u"http://127.0.0.1:9/space/"_s;
+        world.context.customContentBase = world.context.webSpaceBase + u"custom/"_s;
+    }
+
+    bool logHas(const QString &text) const
+    {
+        for (const LogLine &line : window->activityLog().lines()) {
+            if (line.text.endsWith(u" - "_s + text))
+                return true;
+        }
+        return false;
+    }
 
     void start(TrayHost *tray = nullptr)
     {
@@ -124,14 +139,16 @@ TEST_F(MainWindowTest, StartsOnAnEmptyDataHome)
     ASSERT_EQ(tree.rootCount(), 1);
     EXPECT_EQ(tree.root(0)->key(), world.context.defaultGroupId);
     EXPECT_EQ(tree.selected(), tree.root(0));
-    EXPECT_TRUE(window->scheduler().queue().isEmpty());
-    EXPECT_FALSE(window->scheduler().isQueueTimerOn());
-
     ASSERT_FALSE(window->activityLog().lines().isEmpty());
-    const LogLine &line = window->activityLog().lines().last();
+    const LogLine line = window->activityLog().lines().first();
     EXPECT_TRUE(line.text.endsWith(u" - Starting Brindle "_s + world.context.versionText))
         << line.text.toStdString();
     EXPECT_EQ(line.iconKey, u"tray_icon"_s);
+    // Start-up ends by queueing the version check, and nothing else.
+    for (const DownloadEntry &entry : window->scheduler().queue().entries())
+        EXPECT_EQ(entry.action, u"VERSION_CHECK"_s);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return logHas(u"Unable to download version check information"_s); }, 20000));
 
     EXPECT_EQ(window->statusText(u"ver"_s), world.context.versionText + u' ');
     EXPECT_EQ(window->statusIconKey(u"ver"_s), u"tray_icon"_s);
@@ -158,7 +175,9 @@ TEST_F(MainWindowTest, StartsWithStoredSubscriptionsAndQueuesThemWhenAskedTo)
     EXPECT_TRUE(daily->text().startsWith(u"Daily ("_s)) << daily->text().toStdString();
     EXPECT_TRUE(daily->text().contains(u"1 Unread"_s)) << daily->text().toStdString();
     EXPECT_TRUE(tree.subscription(u"S2Y"_s)->text().contains(u"1 Unread"_s));
-    EXPECT_EQ(window->scheduler().queue().size(), 2);
+    // Both subscriptions, then the version check that ends the start.
+    ASSERT_EQ(window->scheduler().queue().size(), 3);
+    EXPECT_EQ(window->scheduler().queue().entries().last().action, u"VERSION_CHECK"_s);
     EXPECT_TRUE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
     // The first node is selected and collapsed; no subscription page was written for it.
     EXPECT_EQ(tree.selected(), tree.root(0));
@@ -190,7 +209,46 @@ TEST_F(MainWindowTest, CheckAtStartupStoredAsTrueQueuesNothing)
     addTwoSubscriptions();
     world.setOption(u"Check At Startup"_s, -1);
     start();
-    EXPECT_TRUE(window->scheduler().queue().isEmpty());
+    for (const DownloadEntry &entry : window->scheduler().queue().entries())
+        EXPECT_NE(entry.action, u"RSS"_s);
+}
+
+TEST_F(MainWindowTest, CustomContentEntriesQueuePackages)
+{
+    addTwoSubscriptions();
+    QDir().mkpath(world.context.customFolder + u"S2Y"_s);
+    ASSERT_GT(WriteTextFile(world.context.customFolder + u"S2Y/custom.ini"_s, u"[custom]"_s), 0);
+    start();
+    NewsTree &tree = window->tree();
+    tree.setSelected(tree.subscription(u"S2Y"_s));
+    window->setUpPopup(PopupOrigin::forNode(tree.subscription(u"S2Y"_s)));
+    QAction *selected = window->customContentMenuAction(PopupMenuState::CheckSelected);
+    EXPECT_EQ(selected->text(), u"Check Weekly (Update)"_s);
+    const auto queuedPackages = [&] {
+        QStringList ids;
+        for (const DownloadEntry &entry : window->scheduler().queue().entries()) {
+            if (entry.action == u"CUSTOM"_s)
+                ids << entry.siteId;
+        }
+        return ids;
+    };
+    const auto run = [&](QAction *action) {
+        window->scheduler().queue() = DownloadQueue();
+        EXPECT_TRUE(action->isEnabled());
+        action->trigger();
+        return queuedPackages();
+    };
+    EXPECT_EQ(run(selected), QStringList{u"S2Y"_s});
+    EXPECT_TRUE(logHas(u"Adding 'Custom Content' request to download queue for Weekly"_s));
+    EXPECT_EQ(run(window->customContentMenuAction(PopupMenuState::CheckWithoutContent)),
+              QStringList{u"S1X"_s});
+    EXPECT_EQ(run(window->customContentMenuAction(PopupMenuState::CheckAll)),
+              (QStringList{u"S1X"_s, u"S2Y"_s}));
+    EXPECT_TRUE(window->scheduler().isQueueTimerOn());
+
+    window->setUpPopup(PopupOrigin::forNode(tree.root(0)));
+    EXPECT_FALSE(selected->isEnabled());
+    EXPECT_TRUE(window->customContentMenuAction(PopupMenuState::CheckAll)->isEnabled());
 }
 
 TEST_F(MainWindowTest, PopupFollowsTheKindOfNode)
