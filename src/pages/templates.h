@@ -17,12 +17,18 @@ struct ChannelPageValues
     QString details; // fills "[CHANNEL_DETAILS]"
 };
 
+// A value made safe to place inside a tag's attribute: the characters that could end the
+// attribute (quotes, '<', '>', blanks, '`') become character references, which the browser turns
+// back into the same value. '&' stays, so that references already in the value keep working.
+QString escapeAttributeValue(const QString &value);
+
 // Replaces the upper-case channel placeholders one after the other, every occurrence each, with
-// the values inserted as they are (no escaping). Each replacement works on the result of the
-// previous ones; "[CHANNEL_DETAILS]" comes last.
+// the values inserted as they are between tags, and through escapeAttributeValue where the
+// placeholder stands inside a tag. Each replacement works on the result of the previous ones;
+// "[CHANNEL_DETAILS]" comes last.
 QString FILL_Channel_Template(const QString &templateText, const ChannelPageValues &values);
 // The same for the item placeholders; an "http://" GUID becomes an anchor to itself and a
-// thumbnail an image element first.
+// thumbnail an image element first (the values escaped inside their attributes).
 QString FILL_Item_Template(const QString &templateText, const ItemDetails &item);
 
 QString DEFAULT_Item_Template();
