@@ -4,9 +4,6 @@
 #include "pages/custom_display.h"
 #include "platform/code_page.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <array>
 #include <utility>
 
@@ -292,8 +289,6 @@ QString withCharacterReferences(const QString &text)
 
 qint32 writePageFile(const QString &path, const QString &text)
 {
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
     return WriteTextFile(path, withCharacterReferences(text));
 }
 

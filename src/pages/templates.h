@@ -74,8 +74,8 @@ PageTemplate choosePageTemplate(const QString &customFolder, const QString &site
 // becomes a decimal numeric character reference ("&#937;"; a surrogate pair is one character,
 // a lone surrogate becomes "&#65533;"), so that no character of a feed is lost on a page.
 QString withCharacterReferences(const QString &text);
-// Writes a page (WriteTextFile: code page, final CR LF) with the references above. A link in
-// the page's place is removed first, so the page is always written into its own folder.
+// Writes a page (WriteTextFile: code page, final CR LF, a link in the page's place replaced,
+// never followed) with the references above.
 qint32 writePageFile(const QString &path, const QString &text);
 
 } // namespace brindle
