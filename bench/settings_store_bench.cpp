@@ -65,26 +65,34 @@ struct Fixture
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt *key = nullptr;
         sqlite3_stmt *val = nullptr;
-        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO keys(path) VALUES(?1)", -1, &key, nullptr);
+        // Folded names are the keys; the spelling goes beside them.
+        sqlite3_prepare_v2(db, "INSERT OR IGNORE INTO keys(folded, name) VALUES(?1, ?2)", -1, &key,
+                           nullptr);
         sqlite3_prepare_v2(db,
-                           "INSERT INTO vals(key, name, type, value) "
-                           "VALUES((SELECT id FROM keys WHERE path=?1), ?2, 1, ?3)",
+                           "INSERT INTO vals(key, folded, name, type, value) "
+                           "VALUES((SELECT id FROM keys WHERE folded=?1), ?2, ?4, 1, ?3)",
                            -1, &val, nullptr);
         QFile ini(iniFile);
         ini.open(QIODevice::WriteOnly);
         QTextStream out(&ini);
         for (int k = 0; k < kKeys; ++k) {
             const QByteArray path = keyPath(k).toLower().toUtf8();
+            const QByteArray spelledPath = keyPath(k).section(u'\\', -1).toUtf8();
             sqlite3_bind_text(key, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(key, 2, spelledPath.constData(), int(spelledPath.size()),
+                              SQLITE_TRANSIENT);
             sqlite3_step(key);
             sqlite3_reset(key);
             out << "[S" << k << "]\n";
             for (int v = 0; v < kValuesPerKey; ++v) {
                 const QByteArray name = valueName(v).toLower().toUtf8();
+                const QByteArray spelledName = valueName(v).toUtf8();
                 const QByteArray text = valueText(k, v).toUtf8();
                 sqlite3_bind_text(val, 1, path.constData(), int(path.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(val, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(val, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(val, 4, spelledName.constData(), int(spelledName.size()),
+                                  SQLITE_TRANSIENT);
                 sqlite3_step(val);
                 sqlite3_reset(val);
                 out << valueName(v) << '=' << valueText(k, v) << '\n';
@@ -157,7 +165,7 @@ void BM_SqliteRead(benchmark::State &state)
     sqlite3_stmt *get = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT type, value FROM vals "
-                       "WHERE key=(SELECT id FROM keys WHERE path=?1) AND name=?2",
+                       "WHERE key=(SELECT id FROM keys WHERE folded=?1) AND folded=?2",
                        -1, &get, nullptr);
     std::size_t i = 0;
     for (auto _ : state) {
@@ -198,9 +206,9 @@ void BM_SqliteWrite(benchmark::State &state)
     sqlite3 *db = openRaw(f.hiveFile);
     sqlite3_stmt *set = nullptr;
     sqlite3_prepare_v2(db,
-                       "INSERT INTO vals(key, name, type, value) "
-                       "VALUES((SELECT id FROM keys WHERE path=?1), ?2, 1, ?3) "
-                       "ON CONFLICT(key, name) DO UPDATE SET value=excluded.value",
+                       "INSERT INTO vals(key, folded, name, type, value) "
+                       "VALUES((SELECT id FROM keys WHERE folded=?1), ?2, ?2, 1, ?3) "
+                       "ON CONFLICT(key, folded) DO UPDATE SET value=excluded.value",
                        -1, &set, nullptr);
     std::size_t i = 0;
     for (auto _ : state) {

@@ -5,9 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brindle {
 namespace {
@@ -53,7 +58,121 @@ bool fileNameMatches(QStringView name, QStringView pattern)
     return pattern.endsWith(u".*") && wildcardMatch(name, pattern.chopped(2));
 }
 
+// A file descriptor closed whatever way the caller leaves.
+class Descriptor
+{
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor &) = delete;
+    Descriptor &operator=(const Descriptor &) = delete;
+    int get() const { return m_fd; }
+    // Closes now, reporting whether everything written reached the file system.
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+QString errnoText(const QString &what)
+{
+    return what + QStringLiteral(": ") + qt_error_string(errno);
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Renames within the folder; with keep, never onto a name that is taken (links included).
+bool renameInFolder(int folder, const QByteArray &from, const QByteArray &to, bool keep)
+{
+    if (!keep)
+        return ::renameat(folder, from.constData(), folder, to.constData()) == 0;
+    if (::renameat2(folder, from.constData(), folder, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the flag: a hard link is refused just as atomically when the name
+    // is taken.
+    if (::linkat(folder, from.constData(), folder, to.constData(), 0) != 0)
+        return false;
+    ::unlinkat(folder, from.constData(), 0);
+    return true;
+}
+
 } // namespace
+
+bool WriteFileBytes(const QString &path, const QByteArray &bytes, ExistingFile existing,
+                    QString *error)
+{
+    QString reason;
+    if (!error)
+        error = &reason;
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (name.isEmpty() || name == "." || name == "..") {
+        *error = QStringLiteral("No file name");
+        return false;
+    }
+    // The folder is opened once without following a link, and everything below happens
+    // relative to it: swapping the folder for a link in the meantime changes nothing.
+    const Descriptor folder(::open(QFile::encodeName(info.path()).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (folder.get() < 0) {
+        *error = errno == ELOOP || errno == ENOTDIR
+                     ? QStringLiteral("The folder is a symbolic link or no folder")
+                     : errnoText(QStringLiteral("Cannot open the folder"));
+        return false;
+    }
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = QByteArrayLiteral(".brindle-") +
+                    QByteArray::number(QRandomGenerator::global()->generate(), 16) +
+                    QByteArrayLiteral(".tmp");
+        fd = ::openat(folder.get(), temporary.constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        *error = errnoText(QStringLiteral("Cannot create a file"));
+        return false;
+    }
+    Descriptor file(fd);
+    // Synced before the rename, so that after a crash the name holds the old or the new
+    // content, never an empty file.
+    bool ok = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
+    ok = file.close() && ok;
+    if (ok)
+        ok = renameInFolder(folder.get(), temporary, name, existing == ExistingFile::Keep);
+    if (!ok) {
+        *error = errnoText(QStringLiteral("Cannot write the file"));
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+    }
+    return ok;
+}
 
 // Regular files (or links to them) only: a folder cannot be read as a file, and opening a pipe
 // or a device could block or never end.
@@ -77,14 +196,7 @@ QString ReadTextFile(const QString &path)
 
 qint32 WriteTextFile(const QString &path, const QString &text)
 {
-    // Written to a temporary file and renamed over the old one, so a crash or a full disk never
-    // leaves a half-written file behind and the old content stays until the new one is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return 0;
-    file.write(codepage::toBytes(text));
-    file.write("\r\n", 2);
-    if (!file.commit())
+    if (!WriteFileBytes(path, codepage::toBytes(text) + QByteArrayLiteral("\r\n")))
         return 0;
     return FileLength(path);
 }
@@ -138,15 +250,8 @@ void InstallFileIfAbsent(const QString &source, const QString &target)
     QFile input(source);
     if (!input.open(QIODevice::ReadOnly))
         return;
-    const QByteArray bytes = input.readAll();
-    // NewOnly refuses to open a file that appeared in the meantime, so nothing is replaced.
-    QFile file(target);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return;
-    if (file.write(bytes) != bytes.size()) {
-        file.close();
-        file.remove();
-    }
+    // Keep: a file that appeared in the meantime is not replaced either.
+    WriteFileBytes(target, input.readAll(), ExistingFile::Keep);
 }
 
 } // namespace brindle

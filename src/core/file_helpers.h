@@ -11,8 +11,21 @@ namespace brindle {
 bool FileExists(const QString &path);
 // The whole file, byte per character; "" when FileExists is false.
 QString ReadTextFile(const QString &path);
-// Replaces the file with the text followed by CR LF; returns the file's length in bytes
-// (text length + 2), or what could be measured (0 when nothing was written).
+// What a write does with a file of that name that is there already.
+enum class ExistingFile
+{
+    Replace,
+    Keep, // the write fails instead
+};
+// The one writer of files in the data home. The bytes go to a new temporary file beside the
+// target, which is then renamed onto the name, so the file is whole or not written at all. It
+// never follows a symbolic link: a link at the name is itself replaced (or, with Keep, counts
+// as a file that is there), and nothing is written into a folder that is itself a link. On
+// failure the reason goes to *error when given.
+bool WriteFileBytes(const QString &path, const QByteArray &bytes,
+                    ExistingFile existing = ExistingFile::Replace, QString *error = nullptr);
+// Replaces the file with the text followed by CR LF (through WriteFileBytes); returns the file's
+// length in bytes (text length + 2), or 0 when nothing was written.
 qint32 WriteTextFile(const QString &path, const QString &text);
 // The length in bytes of an existing file (0 when it cannot be measured).
 qint32 FileLength(const QString &path);

@@ -44,6 +44,20 @@ QByteArray subkeyCeiling(const QByteArray &path)
     return path + ']';
 }
 
+// The key name at position index (from 0) of a path.
+QByteArray spelledName(const QByteArray &path, qsizetype index)
+{
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < index && from >= 0; ++k) {
+        from = path.indexOf('\\', from);
+        from = from < 0 ? -1 : from + 1;
+    }
+    if (from < 0)
+        return {};
+    const qsizetype to = path.indexOf('\\', from);
+    return path.mid(from, to < 0 ? -1 : to - from);
+}
+
 } // namespace
 
 HiveDatabase::HiveDatabase(QString fileName) : m_fileName(std::move(fileName)) {}
@@ -148,13 +162,28 @@ bool HiveDatabase::migrate(int fromVersion)
     bool ok = true;
     if (fromVersion < 1) {
         // Values hang off a key's number, so that a look-up compares a number and a short
-        // name rather than the long path every key of a subscription shares.
-        ok = exec("CREATE TABLE keys(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE)") &&
-             exec("CREATE TABLE vals(key INTEGER NOT NULL, name TEXT NOT NULL, type INTEGER NOT "
-                  "NULL, value, PRIMARY KEY(key, name)) WITHOUT ROWID") &&
-             exec("INSERT INTO keys(path) VALUES('')");
+        // name rather than the long path every key of a subscription shares. Names are looked
+        // up by their case-folded form and keep the spelling they were first written with.
+        ok = exec("CREATE TABLE keys(id INTEGER PRIMARY KEY, folded TEXT NOT NULL UNIQUE, "
+                  "name TEXT NOT NULL)") &&
+             exec("CREATE TABLE vals(key INTEGER NOT NULL, folded TEXT NOT NULL, name TEXT NOT "
+                  "NULL, type INTEGER NOT NULL, value, PRIMARY KEY(key, folded)) WITHOUT ROWID") &&
+             exec("INSERT INTO keys(folded, name) VALUES('', '')");
+    } else if (fromVersion < 2) {
+        // Version 1 kept the folded names only: they become the spelling as well. A key's name
+        // is the last part of its path (rtrim drops everything after the last backslash).
+        ok = exec("CREATE TABLE keys2(id INTEGER PRIMARY KEY, folded TEXT NOT NULL UNIQUE, "
+                  "name TEXT NOT NULL)") &&
+             exec("INSERT INTO keys2(id, folded, name) SELECT id, path, substr(path, "
+                  "length(rtrim(path, replace(path, '\\', ''))) + 1) FROM keys") &&
+             exec("CREATE TABLE vals2(key INTEGER NOT NULL, folded TEXT NOT NULL, name TEXT NOT "
+                  "NULL, type INTEGER NOT NULL, value, PRIMARY KEY(key, folded)) WITHOUT ROWID") &&
+             exec("INSERT INTO vals2(key, folded, name, type, value) SELECT key, name, name, "
+                  "type, value FROM vals") &&
+             exec("DROP TABLE vals") && exec("DROP TABLE keys") &&
+             exec("ALTER TABLE keys2 RENAME TO keys") && exec("ALTER TABLE vals2 RENAME TO vals");
     }
-    ok = ok && exec("PRAGMA user_version=1");
+    ok = ok && exec("PRAGMA user_version=2");
     if (!ok) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
@@ -169,19 +198,20 @@ bool HiveDatabase::prepareStatements()
             sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr));
     };
     // Writes name the key by its path inside the statement, so each stays one atomic step.
-    return prepare("SELECT type, value FROM vals WHERE key=?1 AND name=?2", &m_get) &&
-           prepare("INSERT INTO vals(key, name, type, value) SELECT id, ?2, ?3, ?4 FROM keys "
-                   "WHERE path=?1 ON CONFLICT(key, name) DO UPDATE SET type=excluded.type, "
-                   "value=excluded.value",
+    return prepare("SELECT type, value FROM vals WHERE key=?1 AND folded=?2", &m_get) &&
+           prepare("INSERT INTO vals(key, folded, name, type, value) SELECT id, ?2, ?5, ?3, ?4 "
+                   "FROM keys WHERE folded=?1 ON CONFLICT(key, folded) DO UPDATE SET "
+                   "type=excluded.type, value=excluded.value",
                    &m_set) &&
-           prepare("SELECT id FROM keys WHERE path=?1", &m_keyId) &&
-           prepare("INSERT OR IGNORE INTO keys(path) VALUES(?1)", &m_insertKey) &&
-           prepare("SELECT 1 FROM keys WHERE path>?1 AND path<?2 LIMIT 1", &m_hasSubkey) &&
-           prepare("SELECT path, id FROM keys WHERE path>?1 AND path<?2", &m_subkeys) &&
-           prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE path=?1)",
+           prepare("SELECT id FROM keys WHERE folded=?1", &m_keyId) &&
+           prepare("INSERT OR IGNORE INTO keys(folded, name) VALUES(?1, ?2)", &m_insertKey) &&
+           prepare("SELECT 1 FROM keys WHERE folded>?1 AND folded<?2 LIMIT 1", &m_hasSubkey) &&
+           prepare("SELECT folded, id FROM keys WHERE folded>?1 AND folded<?2", &m_subkeys) &&
+           prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1)",
                    &m_deleteKeyValues) &&
-           prepare("DELETE FROM keys WHERE path=?1", &m_deleteKey) &&
-           prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE path=?1) AND name=?2",
+           prepare("DELETE FROM keys WHERE folded=?1", &m_deleteKey) &&
+           prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1) AND "
+                   "folded=?2",
                    &m_deleteValue);
 }
 
@@ -320,14 +350,15 @@ StoreValue HiveDatabase::getValue(const QByteArray &path, const QByteArray &name
     }
 }
 
-void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name, int type,
-                            const QVariant &value)
+void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name,
+                            const QByteArray &spelling, int type, const QVariant &value)
 {
     if (!ensureOpen())
         return;
     endSharedRead();
     bindText(m_set, 1, path);
     bindText(m_set, 2, name);
+    bindText(m_set, 5, spelling);
     sqlite3_bind_int(m_set, 3, type);
     QByteArray text;
     if (type == TypeString) {
@@ -339,14 +370,16 @@ void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name, int 
     stepDone(m_set);
 }
 
-void HiveDatabase::setString(const QByteArray &path, const QByteArray &name, const QString &text)
+void HiveDatabase::setString(const QByteArray &path, const QByteArray &name,
+                             const QByteArray &spelling, const QString &text)
 {
-    setValue(path, name, TypeString, text);
+    setValue(path, name, spelling, TypeString, text);
 }
 
-void HiveDatabase::setNumber(const QByteArray &path, const QByteArray &name, qint32 number)
+void HiveDatabase::setNumber(const QByteArray &path, const QByteArray &name,
+                             const QByteArray &spelling, qint32 number)
 {
-    setValue(path, name, TypeNumber, number);
+    setValue(path, name, spelling, TypeNumber, number);
 }
 
 std::optional<qint64> HiveDatabase::keyId(const QByteArray &path)
@@ -401,7 +434,7 @@ void HiveDatabase::prefetchSubkeys(const QByteArray &path)
     check(rc);
 }
 
-void HiveDatabase::createKey(const QByteArray &path)
+void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
 {
     if (!ensureOpen())
         return;
@@ -415,7 +448,10 @@ void HiveDatabase::createKey(const QByteArray &path)
     qsizetype end = path.size();
     while (ok && end > 0) {
         const QByteArray prefix = path.left(end);
+        // Folding keeps the backslashes: the key's own name is the same part of the spelling.
+        const QByteArray name = spelledName(spelling, prefix.count('\\'));
         bindText(m_insertKey, 1, prefix);
+        bindText(m_insertKey, 2, name);
         ok = stepDone(m_insertKey);
         if (ok && sqlite3_changes(m_db) == 0)
             break;

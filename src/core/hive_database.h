@@ -15,7 +15,9 @@ struct sqlite3_stmt;
 namespace brindle {
 
 // One hive of the settings store: one SQLite database file in WAL mode (or ":memory:"). Key
-// paths and value names arrive already case-folded and UTF-8 encoded. Every operation is one
+// paths and value names arrive case-folded and UTF-8 encoded, which is how they are compared;
+// writes also bring the spelling the caller used: each key keeps its own name and each value its
+// name as they were first written. Every operation is one
 // transaction, so whatever returned survives a kill of the process. A file that is not a
 // database of ours, is corrupt, read-only or from a newer schema reads as empty and is never
 // written: the hive is then unavailable until the program starts again.
@@ -33,9 +35,11 @@ public:
     HiveDatabase &operator=(const HiveDatabase &) = delete;
 
     StoreValue getValue(const QByteArray &path, const QByteArray &name);
-    void setString(const QByteArray &path, const QByteArray &name, const QString &text);
-    void setNumber(const QByteArray &path, const QByteArray &name, qint32 number);
-    void createKey(const QByteArray &path);
+    void setString(const QByteArray &path, const QByteArray &name, const QByteArray &spelling,
+                   const QString &text);
+    void setNumber(const QByteArray &path, const QByteArray &name, const QByteArray &spelling,
+                   qint32 number);
+    void createKey(const QByteArray &path, const QByteArray &spelling);
     void deleteKey(const QByteArray &path);
     void deleteValue(const QByteArray &path, const QByteArray &name);
 
@@ -51,7 +55,7 @@ public:
     // False while the file cannot be used (see above); a busy file is tried again next time.
     bool isAvailable();
 
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
 private:
     enum class State
@@ -77,7 +81,8 @@ private:
     bool beginWrite();
     void endWrite(bool ok);
     void endSharedRead();
-    void setValue(const QByteArray &path, const QByteArray &name, int type, const QVariant &value);
+    void setValue(const QByteArray &path, const QByteArray &name, const QByteArray &spelling,
+                  int type, const QVariant &value);
 
     QString m_fileName;
     State m_state = State::Closed;

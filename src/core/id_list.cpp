@@ -1,12 +1,27 @@
 #include "core/id_list.h"
 
 namespace brindle {
+namespace {
+
+// The pieces of the trimmed list and, apart, the piece after the last comma.
+QStringList splitList(const QString &list, QString *tail)
+{
+    QStringList pieces = list.trimmed().split(u',');
+    *tail = pieces.takeLast(); // split always gives at least one piece
+    return pieces;
+}
+
+} // namespace
 
 QStringList idListEntries(const QString &list)
 {
-    QStringList pieces = list.trimmed().split(u',');
-    pieces.removeLast(); // the piece after the last comma (split always gives at least one)
-    return pieces;
+    QString tail;
+    QStringList entries = splitList(list, &tail);
+    // A list written without its final comma ("G1") still names its last entry: dropping it
+    // would make the group look unlisted and get it removed.
+    if (!tail.isEmpty())
+        entries.append(tail);
+    return entries;
 }
 
 bool idListContains(const QString &list, const QString &id)
@@ -16,19 +31,21 @@ bool idListContains(const QString &list, const QString &id)
 
 QString idListAppend(const QString &list, const QString &id)
 {
-    return list.trimmed() + id + u',';
+    QString text = list.trimmed();
+    // Appending to a list without its final comma would glue two identifiers into one.
+    if (!text.isEmpty() && !text.endsWith(u','))
+        text += u',';
+    return text + id + u',';
 }
 
 QString idListRemove(const QString &list, const QString &id)
 {
-    QStringList pieces = list.trimmed().split(u',');
-    const QString tail = pieces.takeLast();
     QString kept;
-    for (const QString &entry : pieces) {
+    for (const QString &entry : idListEntries(list)) {
         if (entry != id)
             kept += entry + u',';
     }
-    return kept + tail;
+    return kept;
 }
 
 } // namespace brindle

@@ -5,8 +5,9 @@
 namespace brindle {
 namespace {
 
-// Names are stored case-folded, which makes every comparison a byte comparison. The buffer is
-// reused from call to call: start-up reads hundreds of thousands of values.
+// Names are looked up case-folded, which makes every comparison a byte comparison; the spelling
+// goes along with writes only. The buffer is reused from call to call: start-up reads hundreds
+// of thousands of values.
 const QByteArray &foldedUtf8(const QString &name, QByteArray &buffer)
 {
     buffer.resize(name.size());
@@ -82,10 +83,12 @@ void SettingsStore::SetValue(Hive hive, const QString &keyPath, const QString &v
     if (!isValidKeyPath(path))
         return;
     if (valueType == TypeString) {
-        database(hive).setString(path, foldedUtf8(valueName, m_name), toStoredText(value));
+        database(hive).setString(path, foldedUtf8(valueName, m_name), valueName.toUtf8(),
+                                 toStoredText(value));
     } else if (valueType == TypeNumber) {
         if (const std::optional<qint32> number = toStoredNumber(value))
-            database(hive).setNumber(path, foldedUtf8(valueName, m_name), *number);
+            database(hive).setNumber(path, foldedUtf8(valueName, m_name), valueName.toUtf8(),
+                                     *number);
     }
 }
 
@@ -93,7 +96,7 @@ void SettingsStore::CreateKey(Hive hive, const QString &keyPath)
 {
     const QByteArray &path = foldedUtf8(keyPath, m_path);
     if (!path.isEmpty() && isValidKeyPath(path))
-        database(hive).createKey(path);
+        database(hive).createKey(path, keyPath.toUtf8());
 }
 
 void SettingsStore::DeleteKey(Hive hive, const QString &keyPath)

@@ -21,7 +21,8 @@ enum class Hive
 
 // The hierarchical key/value store that holds all lasting state: keys named by paths of
 // backslash-separated names, each key holding named values that are strings or 32-bit numbers.
-// Key and value names are compared without case. No operation reports a failure: a read that
+// Key and value names are compared without case and keep the spelling they were first written
+// with. No operation reports a failure: a read that
 // finds nothing usable gives missing, and a write that cannot happen does not happen.
 class SettingsStore
 {

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -77,22 +76,14 @@ qint32 toInt32(qint64 value)
                                      std::numeric_limits<qint32>::max()));
 }
 
-// Replaces the file with the content, all or nothing.
-bool writeWholeFile(const QString &path, const QByteArray &content, QString *error)
+// Anything of that name, a dangling link included.
+bool nameTaken(const QString &path)
 {
-    // The temporary file would be renamed onto the link's target: replace the link itself.
-    if (QFileInfo(path).isSymLink() && !QFile::remove(path)) {
-        *error = u"Cannot replace the symbolic link"_s;
-        return false;
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
+
+constexpr int kFreshNameTries = 100;
 
 } // namespace
 
@@ -232,7 +223,7 @@ void bkDLControl::handleCompleted(const QString &name, qint64 bytesRead, const Q
     if (!m_redirectFile.isEmpty() && RenameOnRedirect())
         m_saveFileName = composeSaveFileName(m_saveFilePath, m_redirectFile);
     QString error = u"No usable file name"_s;
-    if (m_saveFileName.isEmpty() || !writeWholeFile(m_saveFileName, content, &error)) {
+    if (m_saveFileName.isEmpty() || !saveDownload(content, &error)) {
         failDownload(FileSaveError, error + u" ["_s + m_saveFileName + u']');
         return;
     }
@@ -245,6 +236,25 @@ void bkDLControl::handleCompleted(const QString &name, qint64 bytesRead, const Q
     m_active = false;
     m_fraction = 0.0f;
     emit repaintRequested();
+}
+
+bool bkDLControl::saveDownload(const QByteArray &content, QString *error)
+{
+    if (!m_keepExistingFiles || QFileInfo(m_saveFileName).fileName() == m_replaceableFileName)
+        return WriteFileBytes(m_saveFileName, content, ExistingFile::Replace, error);
+    for (int n = 0; n < kFreshNameTries; ++n) {
+        const QString candidate =
+            n == 0 ? m_saveFileName : m_saveFileName + u'.' + QString::number(n);
+        if (nameTaken(candidate))
+            continue;
+        // Keep: a file that appeared since the look above is not replaced either.
+        if (!WriteFileBytes(candidate, content, ExistingFile::Keep, error))
+            return false;
+        m_saveFileName = candidate;
+        return true;
+    }
+    *error = u"No free file name"_s;
+    return false;
 }
 
 void bkDLControl::failDownload(qint32 code, const QString &text)

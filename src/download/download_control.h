@@ -68,6 +68,13 @@ public:
     // True only when set and FailOnRedirect is false.
     bool RenameOnRedirect() const { return m_renameOnRedirect && !m_failOnRedirect; }
     void setRenameOnRedirect(bool rename) { m_renameOnRedirect = rename; }
+    // When set, a download never replaces a file that is there already, except the one named by
+    // ReplaceableFileName ("" for none): a name (from the address or a redirect) that is taken
+    // gets a fresh one beside it (".1", ".2", ...), which SaveFileName reports. Off by default.
+    bool KeepExistingFiles() const { return m_keepExistingFiles; }
+    void setKeepExistingFiles(bool keep) { m_keepExistingFiles = keep; }
+    QString ReplaceableFileName() const { return m_replaceableFileName; }
+    void setReplaceableFileName(const QString &name) { m_replaceableFileName = name; }
     bool ShowProgress() const { return m_showProgress; }
     void setShowProgress(bool show) { m_showProgress = show; }
     bool DownloadActive() const { return m_active; }
@@ -103,6 +110,8 @@ private:
     void handleCompleted(const QString &name, qint64 bytesRead, const QByteArray &content);
     // Ends the download: idle first, then DLError, then DLComplete with 0.
     void failDownload(qint32 code, const QString &text);
+    // Writes the body under SaveFileName, or under a fresh name when that one must be kept.
+    bool saveDownload(const QByteArray &content, QString *error);
 
     MessageBoxSink *m_messages;
     UrlDownloadService *m_service;
@@ -116,6 +125,8 @@ private:
     bool m_failOnRedirect = true;
     bool m_renameOnRedirect = true;
     bool m_showProgress = true;
+    bool m_keepExistingFiles = false;
+    QString m_replaceableFileName;
     bool m_active = false;
     qint32 m_fileSize = 0;
     qint32 m_bytesRead = 0;

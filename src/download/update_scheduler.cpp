@@ -12,6 +12,7 @@
 #include "feed/news_tree_controller.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace brindle {
 namespace {
@@ -213,6 +214,13 @@ void UpdateScheduler::Check_Download_Queue()
     m_control.setFileURL(entry.downloadUrl);
     m_control.setSaveFilePath(entry.savePath);
     m_control.setAction(entry.action);
+    // A redirect names the file it is saved as: it must never take a subscription's own files
+    // (custom.ini, templates, logo, favicon.ico) with it. Only the feed file is the download's.
+    m_control.setKeepExistingFiles(true);
+    m_control.setReplaceableFileName(
+        entry.action == DownloadAction::rss()
+            ? QFileInfo(m_news.subscriptions().newsFile(entry.siteId)).fileName()
+            : QString());
     // Removed before starting: a start that fails at once reports through the control's
     // events, and the entry must be gone by then.
     m_queue.removeFirst();

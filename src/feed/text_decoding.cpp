@@ -288,6 +288,65 @@ QString Decode_Entities(const QString &text)
     return current < 0 ? text : toQString(buffers[current]);
 }
 
+namespace {
+
+// The character of the reference "&#...;" starting at i (its end in *end), or 0 when there is
+// none there or it names nothing worth showing.
+char32_t displayReferenceAt(const QString &text, qsizetype i, qsizetype *end)
+{
+    qsizetype k = i + 2;
+    const bool hex = k < text.size() && (text[k] == u'x' || text[k] == u'X');
+    if (hex)
+        ++k;
+    const qsizetype digitsStart = k;
+    char32_t code = 0;
+    for (; k < text.size() && k - digitsStart < 8; ++k) {
+        const char16_t c = text[k].unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (hex && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (hex && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0)
+            break;
+        code = code * (hex ? 16 : 10) + char32_t(digit);
+    }
+    if (k == digitsStart || k >= text.size() || text[k] != u';')
+        return 0;
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code > 0x10FFFF || QChar::isSurrogate(code))
+        return 0;
+    *end = k + 1;
+    return code;
+}
+
+} // namespace
+
+QString plainDisplayText(const QString &text)
+{
+    qsizetype at = text.indexOf(u"&#");
+    if (at < 0)
+        return text; // the usual case: shared, no copy
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (; at >= 0; at = text.indexOf(u"&#", at + 1)) {
+        if (at < copied)
+            continue;
+        qsizetype end = 0;
+        const char32_t code = displayReferenceAt(text, at, &end);
+        if (code == 0)
+            continue;
+        out += QStringView(text).mid(copied, at - copied);
+        const char32_t codes[] = {code};
+        out += QString::fromUcs4(codes, 1);
+        copied = end;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
 QString Flatten_Whitespace(const QString &text, KeepSpaces keepSpaces)
 {
     QString out;

@@ -20,6 +20,12 @@ QString Replace_Repeated(const QString &text, const QString &find, const QString
 // The fixed entities, the CDATA markers and the three-digit references &#033; to &#255;.
 QString Decode_Entities(const QString &text);
 
+// A title as plain text shows it: every numeric character reference that is left in it, decimal
+// ("&#8217;") or hexadecimal ("&#x2014;"), becomes its character, once. References to no
+// character, to control characters or to surrogates stay as written. Only for showing: stored
+// values and the identities made from them keep the references.
+QString plainDisplayText(const QString &text);
+
 enum class KeepSpaces
 {
     No,

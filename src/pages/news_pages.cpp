@@ -49,11 +49,13 @@ QString imageRow(const ChannelDetails &channel)
     QString row = QStringLiteral("<tr><td colspan=\"2\"><div align=\"center\"><font size=\"2\">");
     if (!title.isEmpty())
         row += title + QStringLiteral("<br>");
+    const QString source = escapeAttributeValue(url);
     if (!link.isEmpty()) {
-        row += QStringLiteral("<a href=\"") + link + QStringLiteral("\"><img src=\"") + url +
+        row += QStringLiteral("<a href=\"") + escapeAttributeValue(link) +
+               QStringLiteral("\"><img src=\"") + source +
                QStringLiteral("\" border=\"0\"></a><br>");
     } else {
-        row += QStringLiteral("<img src=\"") + url + QStringLiteral("\"><br>");
+        row += QStringLiteral("<img src=\"") + source + QStringLiteral("\"><br>");
     }
     if (!description.isEmpty())
         row += description + QStringLiteral("<br>");

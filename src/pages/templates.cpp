@@ -4,9 +4,6 @@
 #include "pages/custom_display.h"
 #include "platform/code_page.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <array>
 #include <utility>
 
@@ -77,15 +74,87 @@ void appendReference(QString &out, char32_t codePoint)
     out += QStringLiteral("&#") + QString::number(quint32(codePoint)) + u';';
 }
 
+// Where a template's text stands: between tags, inside a tag, or inside a quoted attribute
+// value. Good enough for templates and feed markup; it errs towards "inside a tag".
+class MarkupState
+{
+public:
+    bool insideTag() const { return m_state != State::Text; }
+    void step(QChar ch, QChar next)
+    {
+        switch (m_state) {
+        case State::Text:
+            if (ch == u'<' && (next.isLetter() || next == u'/' || next == u'!' || next == u'?'))
+                m_state = State::Tag;
+            break;
+        case State::Tag:
+            if (ch == u'"')
+                m_state = State::DoubleQuoted;
+            else if (ch == u'\'')
+                m_state = State::SingleQuoted;
+            else if (ch == u'>')
+                m_state = State::Text;
+            break;
+        case State::DoubleQuoted:
+            if (ch == u'"')
+                m_state = State::Tag;
+            break;
+        case State::SingleQuoted:
+            if (ch == u'\'')
+                m_state = State::Tag;
+            break;
+        }
+    }
+
+private:
+    enum class State
+    {
+        Text,
+        Tag,
+        DoubleQuoted,
+        SingleQuoted
+    };
+    State m_state = State::Text;
+};
+
+// Every occurrence of the placeholder replaced by the value; where an occurrence stands inside
+// a tag, the value is escaped so that it cannot end the attribute it is placed in.
+QString replacePlaceholder(const QString &page, const QString &placeholder, const QString &value)
+{
+    qsizetype at = page.indexOf(placeholder);
+    if (at < 0)
+        return page;
+    QString escaped;
+    QString out;
+    out.reserve(page.size() + value.size());
+    MarkupState state;
+    qsizetype scanned = 0;
+    for (; at >= 0; at = page.indexOf(placeholder, scanned)) {
+        const qsizetype from = scanned;
+        for (; scanned < at; ++scanned)
+            state.step(page[scanned], scanned + 1 < page.size() ? page[scanned + 1] : QChar());
+        out += QStringView(page).mid(from, at - from);
+        if (state.insideTag()) {
+            if (escaped.isNull())
+                escaped = escapeAttributeValue(value);
+            out += escaped;
+        } else {
+            out += value;
+        }
+        scanned = at + placeholder.size();
+    }
+    out += QStringView(page).mid(scanned);
+    return out;
+}
+
 } // namespace
 
 QString FILL_Channel_Template(const QString &templateText, const ChannelPageValues &values)
 {
     QString page = templateText;
     for (const auto &[placeholder, field] : kChannelPlaceholders)
-        page.replace(QString::fromUtf16(placeholder), values.channel[field], Qt::CaseSensitive);
-    page.replace(QStringLiteral("[CHANNEL_DETAILS]"), values.details, Qt::CaseSensitive);
-    return page;
+        page = replacePlaceholder(page, QString::fromUtf16(placeholder), values.channel[field]);
+    return replacePlaceholder(page, QStringLiteral("[CHANNEL_DETAILS]"), values.details);
 }
 
 QString FILL_Item_Template(const QString &templateText, const ItemDetails &item)
@@ -93,16 +162,50 @@ QString FILL_Item_Template(const QString &templateText, const ItemDetails &item)
     ItemDetails values = item;
     QString &guid = values[ItemDetails::GUID];
     if (guid.toLower().contains(u"http://"))
-        guid = QStringLiteral("<a href=\"") + guid + QStringLiteral("\">") + guid +
-               QStringLiteral("</a>");
+        guid = QStringLiteral("<a href=\"") + escapeAttributeValue(guid) + QStringLiteral("\">") +
+               guid + QStringLiteral("</a>");
     QString &thumb = values[ItemDetails::Thumb];
     if (!thumb.isEmpty())
-        thumb = QStringLiteral("<img src=\"") + thumb + QStringLiteral("\">");
+        thumb = QStringLiteral("<img src=\"") + escapeAttributeValue(thumb) + QStringLiteral("\">");
 
     QString page = templateText;
     for (const auto &[placeholder, field] : kItemPlaceholders)
-        page.replace(QString::fromUtf16(placeholder), values[field], Qt::CaseSensitive);
+        page = replacePlaceholder(page, QString::fromUtf16(placeholder), values[field]);
     return page;
+}
+
+QString escapeAttributeValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (const QChar ch : value) {
+        switch (ch.unicode()) {
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        case u'\'':
+            out += QStringLiteral("&#39;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u'`':
+        case u' ':
+        case u'\t':
+        case u'\n':
+        case u'\r':
+        case u'\f':
+            // These end a value written without quotes; as references they stay in it.
+            appendReference(out, ch.unicode());
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
 }
 
 QString DEFAULT_Item_Template()
@@ -186,8 +289,6 @@ QString withCharacterReferences(const QString &text)
 
 qint32 writePageFile(const QString &path, const QString &text)
 {
-    if (QFileInfo(path).isSymLink())
-        QFile::remove(path);
     return WriteTextFile(path, withCharacterReferences(text));
 }
 

@@ -17,12 +17,18 @@ struct ChannelPageValues
     QString details; // fills "[CHANNEL_DETAILS]"
 };
 
+// A value made safe to place inside a tag's attribute: the characters that could end the
+// attribute (quotes, '<', '>', blanks, '`') become character references, which the browser turns
+// back into the same value. '&' stays, so that references already in the value keep working.
+QString escapeAttributeValue(const QString &value);
+
 // Replaces the upper-case channel placeholders one after the other, every occurrence each, with
-// the values inserted as they are (no escaping). Each replacement works on the result of the
-// previous ones; "[CHANNEL_DETAILS]" comes last.
+// the values inserted as they are between tags, and through escapeAttributeValue where the
+// placeholder stands inside a tag. Each replacement works on the result of the previous ones;
+// "[CHANNEL_DETAILS]" comes last.
 QString FILL_Channel_Template(const QString &templateText, const ChannelPageValues &values);
 // The same for the item placeholders; an "http://" GUID becomes an anchor to itself and a
-// thumbnail an image element first.
+// thumbnail an image element first (the values escaped inside their attributes).
 QString FILL_Item_Template(const QString &templateText, const ItemDetails &item);
 
 QString DEFAULT_Item_Template();
@@ -68,8 +74,8 @@ PageTemplate choosePageTemplate(const QString &customFolder, const QString &site
 // becomes a decimal numeric character reference ("&#937;"; a surrogate pair is one character,
 // a lone surrogate becomes "&#65533;"), so that no character of a feed is lost on a page.
 QString withCharacterReferences(const QString &text);
-// Writes a page (WriteTextFile: code page, final CR LF) with the references above. A link in
-// the page's place is removed first, so the page is always written into its own folder.
+// Writes a page (WriteTextFile: code page, final CR LF, a link in the page's place replaced,
+// never followed) with the references above.
 qint32 writePageFile(const QString &path, const QString &text);
 
 } // namespace brindle

@@ -1,5 +1,6 @@
 #include "ui/news_tree_model.h"
 
+#include "feed/text_decoding.h"
 #include "ui/image_list.h"
 #include "ui/title_panel_widget.h"
 
@@ -73,7 +74,7 @@ QVariant NewsTreeModel::data(const QModelIndex &index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        return node->text();
+        return plainDisplayText(node->text());
     case Qt::DecorationRole: {
         const QIcon icon = m_images ? m_images->icon(node->imageKey()) : QIcon();
         return icon.isNull() ? QVariant() : QVariant(icon);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -62,6 +63,55 @@ TEST_F(FileHelpersTest, WriteTextFileIntoAMissingFolderWritesNothing)
 {
     EXPECT_EQ(WriteTextFile(path(u"missing/news.xml"_s), u"text"_s), 0);
     EXPECT_FALSE(QFile::exists(path(u"missing/news.xml"_s)));
+}
+
+TEST_F(FileHelpersTest, WritesNeverFollowALink)
+{
+    ASSERT_TRUE(QDir().mkpath(path(u"outside"_s)));
+    ASSERT_TRUE(QDir().mkpath(path(u"site"_s)));
+    writeBytes(u"outside/target.txt"_s, "keep me");
+    const QString target = path(u"outside/target.txt"_s);
+    ASSERT_TRUE(QFile::link(target, path(u"site/news.xml"_s)));
+    ASSERT_TRUE(QFile::link(target, path(u"site/about.htm"_s)));
+    ASSERT_TRUE(QFile::link(path(u"outside/none.txt"_s), path(u"site/dangling.htm"_s)));
+    ASSERT_TRUE(QFile::link(path(u"outside"_s), path(u"linked"_s)));
+
+    // A link at the name is replaced by the file itself, dangling or not.
+    EXPECT_EQ(WriteTextFile(path(u"site/news.xml"_s), u"feed"_s), 6);
+    EXPECT_EQ(WriteTextFile(path(u"site/dangling.htm"_s), u"page"_s), 6);
+    for (const QString &name : {u"site/news.xml"_s, u"site/dangling.htm"_s})
+        EXPECT_FALSE(QFileInfo(path(name)).isSymLink()) << name.toStdString();
+    EXPECT_EQ(readBytes(u"site/news.xml"_s), QByteArray("feed\r\n"));
+    EXPECT_FALSE(QFile::exists(path(u"outside/none.txt"_s)));
+
+    // Keep counts a link as a file that is there: nothing is written, the link stays.
+    QString error;
+    EXPECT_FALSE(WriteFileBytes(path(u"site/about.htm"_s), "x", ExistingFile::Keep, &error));
+    EXPECT_TRUE(QFileInfo(path(u"site/about.htm"_s)).isSymLink());
+
+    // A folder that is itself a link is not written into.
+    EXPECT_EQ(WriteTextFile(path(u"linked/target.txt"_s), u"feed"_s), 0);
+    EXPECT_EQ(WriteTextFile(path(u"linked/new.txt"_s), u"feed"_s), 0);
+    EXPECT_FALSE(WriteFileBytes(path(u"linked/new.txt"_s), "x", ExistingFile::Replace, &error));
+    EXPECT_FALSE(error.isEmpty());
+
+    EXPECT_EQ(readBytes(u"outside/target.txt"_s), QByteArray("keep me"));
+    EXPECT_EQ(QDir(path(u"outside"_s)).entryList(QDir::Files | QDir::Hidden),
+              QStringList{u"target.txt"_s});
+    // No temporary file is left behind anywhere.
+    EXPECT_EQ(QDir(path(u"site"_s)).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList({u"about.htm"_s, u"dangling.htm"_s, u"news.xml"_s}));
+}
+
+TEST_F(FileHelpersTest, KeepNeverReplacesAFile)
+{
+    writeBytes(u"custom.ini"_s, "mine");
+    EXPECT_FALSE(WriteFileBytes(path(u"custom.ini"_s), "theirs", ExistingFile::Keep));
+    EXPECT_EQ(readBytes(u"custom.ini"_s), QByteArray("mine"));
+    EXPECT_TRUE(WriteFileBytes(path(u"fresh.ini"_s), "new", ExistingFile::Keep));
+    EXPECT_EQ(readBytes(u"fresh.ini"_s), QByteArray("new"));
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({u"custom.ini"_s, u"fresh.ini"_s}));
 }
 
 TEST_F(FileHelpersTest, EveryByteRoundTripsThroughReadAndWrite)

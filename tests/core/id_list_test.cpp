@@ -4,7 +4,7 @@
 
 using namespace brindle;
 
-TEST(IdList, EntriesCountOnlyWithAFollowingComma)
+TEST(IdList, EntriesAreThePiecesBetweenTheCommas)
 {
     const struct
     {
@@ -15,7 +15,9 @@ TEST(IdList, EntriesCountOnlyWithAFollowingComma)
         {QStringLiteral("   "), {}},
         {QStringLiteral("8F991B5A,9215987X,"),
          {QStringLiteral("8F991B5A"), QStringLiteral("9215987X")}},
-        {QStringLiteral(" A1,B2 "), {QStringLiteral("A1")}},
+        // Without the final comma the last entry still counts.
+        {QStringLiteral(" A1,B2 "), {QStringLiteral("A1"), QStringLiteral("B2")}},
+        {QStringLiteral("G1"), {QStringLiteral("G1")}},
         {QStringLiteral("A1,,B2,"), {QStringLiteral("A1"), QString(), QStringLiteral("B2")}},
     };
     for (const auto &c : cases) {
@@ -33,8 +35,13 @@ TEST(IdList, WholeEntriesOnly)
               QStringLiteral("A8F99,"));
     EXPECT_EQ(idListRemove(QStringLiteral("8F99,A8F99,B1,"), QStringLiteral("8F99")),
               QStringLiteral("A8F99,B1,"));
-    EXPECT_EQ(idListRemove(QStringLiteral("A1,B2"), QStringLiteral("A1")), QStringLiteral("B2"));
+    EXPECT_EQ(idListRemove(QStringLiteral("A1,B2"), QStringLiteral("A1")), QStringLiteral("B2,"));
+    EXPECT_EQ(idListRemove(QStringLiteral("A1,B2"), QStringLiteral("B2")), QStringLiteral("A1,"));
+    EXPECT_TRUE(idListContains(QStringLiteral("G1"), QStringLiteral("G1")));
     EXPECT_EQ(idListAppend(QStringLiteral(" A1, "), QStringLiteral("B2")),
               QStringLiteral("A1,B2,"));
     EXPECT_EQ(idListAppend(QString(), QStringLiteral("B2")), QStringLiteral("B2,"));
+    // Never glued onto a last entry that lacks its comma.
+    EXPECT_EQ(idListAppend(QStringLiteral("G1"), QStringLiteral("9215987X")),
+              QStringLiteral("G1,9215987X,"));
 }

@@ -325,3 +325,110 @@ TEST(SettingsStoreFiles, AnotherWritersValuesShowUpWhileReading)
     reader.SetValue(Hive::LocalMachine, kRoot, QStringLiteral("x"), 3, TypeNumber);
     EXPECT_EQ(reader.GetValue(Hive::LocalMachine, kRoot, QStringLiteral("x")).toNumber(), 3);
 }
+
+namespace {
+
+// The rows of one query on the file, each as "a|b|...".
+QStringList rows(const QString &file, const char *sql)
+{
+    QStringList out;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList columns;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                columns << QString::fromUtf8(
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c)));
+            }
+            out << columns.join(u'|');
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return out;
+}
+
+} // namespace
+
+TEST(SettingsStoreFiles, NamesKeepTheSpellingTheyWereFirstWrittenWith)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("machine.db"));
+    {
+        SettingsStore store(file, SettingsStore::inMemory());
+        const Hive lm = Hive::LocalMachine;
+        store.CreateKey(lm, kSub);
+        store.CreateKey(lm, QStringLiteral("SOFTWARE\\BRINDLE\\Subscriptions\\8F99\\1"));
+        store.SetValue(lm, kSub, QStringLiteral("RSS URL"), QStringLiteral("http://a/"),
+                       TypeString);
+        store.SetValue(lm, kSub, QStringLiteral("CHANNEL CLoud"), QStringLiteral("c"), TypeString);
+        // Written again under other spellings: the value changes, the name does not.
+        store.SetValue(lm, kSub, QStringLiteral("rss url"), QStringLiteral("http://b/"),
+                       TypeString);
+        store.CreateKey(lm, QStringLiteral("software\\brindle\\subscriptions\\8f99"));
+        EXPECT_EQ(store
+                      .GetValue(lm, QStringLiteral("software\\BRINDLE\\subscriptions\\8f99"),
+                                QStringLiteral("Rss Url"))
+                      .toText(),
+                  QStringLiteral("http://b/"));
+        EXPECT_EQ(store.GetValue(lm, kSub, QStringLiteral("channel cloud")).toText(),
+                  QStringLiteral("c"));
+    }
+    EXPECT_EQ(
+        rows(file, "SELECT name, value FROM vals ORDER BY name"),
+        QStringList({QStringLiteral("CHANNEL CLoud|c"), QStringLiteral("RSS URL|http://b/")}));
+    // Each key keeps its own name as first written.
+    EXPECT_EQ(
+        rows(file, "SELECT name FROM keys WHERE folded<>'' ORDER BY id"),
+        QStringList({QStringLiteral("8F99"), QStringLiteral("Subscriptions"),
+                     QStringLiteral("Brindle"), QStringLiteral("Software"), QStringLiteral("1")}));
+}
+
+TEST(SettingsStoreFiles, AFileOfTheFirstSchemaKeepsWorking)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("machine.db"));
+    {
+        // The layout the first Brindle wrote: folded names only.
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE keys(id INTEGER PRIMARY KEY, path TEXT NOT NULL "
+                               "UNIQUE);"
+                               "CREATE TABLE vals(key INTEGER NOT NULL, name TEXT NOT NULL, type "
+                               "INTEGER NOT NULL, value, PRIMARY KEY(key, name)) WITHOUT ROWID;"
+                               "INSERT INTO keys(path) VALUES(''), ('software'), "
+                               "('software\\brindle');"
+                               "INSERT INTO vals VALUES(3, 'check interval minutes', 4, 30);"
+                               "INSERT INTO vals VALUES(3, 'rss url', 1, 'http://a/');"
+                               "PRAGMA user_version=1;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    SettingsStore store(file, SettingsStore::inMemory());
+    const Hive lm = Hive::LocalMachine;
+    EXPECT_EQ(store.GetValue(lm, kRoot, QStringLiteral("Check Interval Minutes")).toNumber(), 30);
+    EXPECT_EQ(store.GetValue(lm, kRoot, QStringLiteral("RSS URL")).toText(),
+              QStringLiteral("http://a/"));
+    store.SetValue(lm, kRoot, QStringLiteral("RSS URL"), QStringLiteral("http://b/"), TypeString);
+    store.SetValue(lm, kRoot, QStringLiteral("New Value"), 7, TypeNumber);
+    store.CreateKey(lm, kSub);
+    store.SetValue(lm, kSub, QStringLiteral("Title"), QStringLiteral("T"), TypeString);
+    EXPECT_EQ(store.GetValue(lm, kRoot, QStringLiteral("rss url")).toText(),
+              QStringLiteral("http://b/"));
+    EXPECT_EQ(store.GetValue(lm, kSub, QStringLiteral("TITLE")).toText(), QStringLiteral("T"));
+    EXPECT_EQ(rows(file, "SELECT name FROM vals ORDER BY name"),
+              QStringList({QStringLiteral("New Value"), QStringLiteral("Title"),
+                           QStringLiteral("check interval minutes"), QStringLiteral("rss url")}));
+    EXPECT_EQ(rows(file, "SELECT name FROM keys ORDER BY id"),
+              QStringList({QString(), QStringLiteral("software"), QStringLiteral("brindle"),
+                           QStringLiteral("8F99"), QStringLiteral("Subscriptions")}));
+    EXPECT_EQ(rows(file, "PRAGMA user_version"), QStringList{QStringLiteral("2")});
+}

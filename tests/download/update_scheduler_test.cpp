@@ -3,14 +3,25 @@
 #include "download/extras_handler.h"
 #include "download/update_scheduler.h"
 #include "feed/feed_test_support.h"
+#include "support/http_test_server.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 using namespace brindle;
 using namespace brindle::testing;
 using namespace Qt::StringLiterals;
+using brindle::test::HttpTestServer;
 
 namespace {
+
+const QByteArray kFeedBody = "<?xml version=\"1.0\"?><rss><channel><title>Daily</title>"
+                             "<item><title>One</title><link>http://example.org/1</link></item>"
+                             "</channel></rss>";
 
 class RecordingExtras : public ExtrasHandler
 {
@@ -255,4 +266,94 @@ TEST_F(UpdateSchedulerTest, CustomContentRequestsQueueEachPackageAndNoteTheDay)
     EXPECT_EQ(world.subscriptions().siteValue(u"S2Y"_s, u"Custom Content Last Checked"_s).toText(),
               u"Monday"_s);
     EXPECT_TRUE(scheduler.isQueueTimerOn());
+}
+
+namespace {
+
+// Whole downloads through the queue, from a server on this machine.
+class SchedulerDownloadTest : public UpdateSchedulerTest
+{
+protected:
+    SchedulerDownloadTest() { EXPECT_TRUE(server.listen()); }
+
+    QString folder() const { return world.context.customFolder + site; }
+
+    QByteArray fileBytes(const QString &path) const
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Queues the subscription with the address and works the queue off until the download ended.
+    void update(const QString &path)
+    {
+        world.subscriptions().setSiteText(site, u"RSS URL"_s, server.url(path));
+        scheduler.QueueSubscriptionUpdate(site);
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        // Queued: the scheduler's own handler runs first.
+        QObject::connect(&control, &bkDLControl::DLComplete, &loop, &QEventLoop::quit,
+                         Qt::QueuedConnection);
+        scheduler.Check_Download_Queue();
+        ASSERT_TRUE(control.DownloadActive());
+        loop.exec();
+        ASSERT_FALSE(control.DownloadActive());
+    }
+
+    HttpTestServer server;
+};
+
+} // namespace
+
+TEST_F(SchedulerDownloadTest, ASuccessResetsTheErrorCount)
+{
+    server.route(u"/news.rss"_s, HttpTestServer::ok(kFeedBody));
+    world.subscriptions().setSiteNumber(site, u"Error Count"_s, 4);
+    update(u"/news.rss"_s);
+    EXPECT_EQ(number(u"Error Count"_s), 0);
+    EXPECT_TRUE(logTexts().last().startsWith(u"Daily complete ("_s));
+    EXPECT_EQ(fileBytes(folder() + u"/news.xml"_s), kFeedBody + "\r\n");
+    EXPECT_EQ(world.subscriptions().siteValue(site, u"Total Items"_s).toNumber(), 1);
+}
+
+TEST_F(SchedulerDownloadTest, ARedirectNeverTakesTheSubscriptionsOwnFiles)
+{
+    const QStringList own = {u"custom.ini"_s, u"item_main.htm"_s, u"favicon.ico"_s, u"logo.gif"_s};
+    for (const QString &name : own)
+        ASSERT_TRUE(WriteFileBytes(folder() + u'/' + name, "own " + name.toUtf8()));
+    server.route(u"/feed"_s, HttpTestServer::redirect("/elsewhere/news.xml"));
+    server.route(u"/elsewhere/news.xml"_s, HttpTestServer::ok(kFeedBody));
+    for (const QString &name : own) {
+        SCOPED_TRACE(name.toStdString());
+        server.route(u"/"_s + name, HttpTestServer::redirect("/cc/" + name.toUtf8()));
+        server.route(u"/cc/"_s + name, HttpTestServer::ok(kFeedBody));
+        update(u"/"_s + name);
+        EXPECT_EQ(fileBytes(folder() + u'/' + name), "own " + name.toUtf8());
+        EXPECT_EQ(fileBytes(folder() + u"/news.xml"_s), kFeedBody + "\r\n");
+        EXPECT_TRUE(logTexts().last().startsWith(u"Daily complete ("_s));
+        EXPECT_EQ(number(u"Error Count"_s), 0);
+        // The download went under a fresh name and left with it.
+        QStringList expected = own + QStringList{u"news.xml"_s};
+        expected.sort();
+        EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                  expected);
+    }
+    // The feed file itself is the download's to replace.
+    WriteTextFile(folder() + u"/news.xml"_s, u"old"_s);
+    update(u"/feed"_s);
+    EXPECT_EQ(fileBytes(folder() + u"/news.xml"_s), kFeedBody + "\r\n");
+}
+
+TEST_F(SchedulerDownloadTest, ASubscriptionFolderThatIsALinkIsNotWrittenInto)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(QDir(folder()).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside.path(), folder()));
+    server.route(u"/news.xml"_s, HttpTestServer::ok(kFeedBody));
+    update(u"/news.xml"_s);
+    EXPECT_TRUE(
+        QDir(outside.path())
+            .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_EQ(logTexts().last(), u"Daily download failed: File Save Error. (Error count: 1)"_s);
+    EXPECT_EQ(log.lines().last().iconKey, u"log_error"_s);
 }

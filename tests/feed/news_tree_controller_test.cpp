@@ -44,6 +44,25 @@ TEST(NewsTreeController, EmptyStoreGetsTheDefaultGroup)
     EXPECT_EQ(world.subscriptions().groupIds(), QStringList{QStringLiteral("9215987X")});
 }
 
+TEST(NewsTreeController, AGroupListWithoutItsFinalCommaKeepsItsGroup)
+{
+    FeedWorld world;
+    world.store.CreateKey(world.context.hive, world.subscriptions().groupKey(u"G1"_s));
+    world.subscriptions().setGroupText(u"G1"_s, u"Name"_s, u"Mine"_s);
+    world.store.SetValue(world.context.hive, world.context.groupsKey, u"Group ID List"_s, u"G1"_s,
+                         TypeString);
+    world.addSubscription(u"S1X"_s, u"Daily"_s, u"G1"_s);
+
+    world.controller.buildTree();
+    ASSERT_EQ(world.tree.rootCount(), 1);
+    EXPECT_EQ(world.tree.root(0)->key(), u"G1"_s);
+    EXPECT_EQ(world.tree.subscription(u"S1X"_s)->parent()->key(), u"G1"_s);
+    EXPECT_EQ(world.subscriptions().groupValue(u"G1"_s, u"Name"_s).toText(), u"Mine"_s);
+    EXPECT_EQ(world.store.GetValue(world.context.hive, world.context.groupsKey, u"Group ID List"_s)
+                  .toText(),
+              u"G1"_s);
+}
+
 TEST(NewsTreeController, BrokenAndMissingGroupsAreRepaired)
 {
     FeedWorld world;

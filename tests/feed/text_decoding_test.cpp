@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace brindle;
+using namespace Qt::StringLiterals;
 
 namespace {
 QString bytes(const char *raw, qsizetype size = -1)
@@ -120,4 +121,30 @@ TEST(ReplaceRepeated, ReplacementHoldingTheFindTextIsReplacedOnce)
               QStringLiteral("aa-aa"));
     EXPECT_EQ(Replace_Repeated(QStringLiteral("abc"), QString(), QStringLiteral("x")),
               QStringLiteral("abc"));
+}
+
+TEST(PlainDisplayText, DecodesTheNumericReferencesLeftInTitles)
+{
+    const struct
+    {
+        QString stored;
+        QString shown;
+    } cases[] = {
+        {u"It&#8217;s"_s, u"It\u2019s"_s},
+        {u"a &#x2014; b &#X2014; c &#8212;"_s, u"a \u2014 b \u2014 c \u2014"_s},
+        {u"&#39;q&#039;"_s, u"'q'"_s},
+        {u"&#128512;"_s, QString::fromUcs4(U"\U0001F600", 1)},
+        // Decoded once: what a reference yields is not decoded again.
+        {u"&#38;#8217;"_s, u"&#8217;"_s},
+        // Not references, or references to nothing that can be shown: as written.
+        {u"&#; &#x; &#12 &#xZ1; &amp;"_s, u"&#; &#x; &#12 &#xZ1; &amp;"_s},
+        {u"&#0;&#10;&#x7f;&#xD800;&#1114112;&#99999999999;"_s,
+         u"&#0;&#10;&#x7f;&#xD800;&#1114112;&#99999999999;"_s},
+        {u"plain"_s, u"plain"_s},
+        {u"&#&#8217;"_s, u"&#\u2019"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(plainDisplayText(c.stored), c.shown);
+    }
 }

@@ -344,6 +344,11 @@ TEST_F(NewsPagesTest, ChannelDetailsRowsAndImage)
          u"<tr><td colspan=\"2\"><div align=\"center\"><font size=\"2\">Logo<br>"
          "<a href=\"http://a.org/\"><img src=\"http://a.org/i.png\" border=\"0\"></a><br>"
          "Ours<br></font></div></td></tr>"_s},
+        // Feed values inside the attributes cannot end them.
+        {"image link leaving its attribute", QString(), u"http://a.org/\" onclick=\"x"_s, QString(),
+         u"<tr><td colspan=\"2\"><div align=\"center\"><font size=\"2\">"
+         "<a href=\"http://a.org/&quot;&#32;onclick=&quot;x\"><img src=\"http://a.org/i.png\" "
+         "border=\"0\"></a><br></font></div></td></tr>"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

@@ -119,6 +119,46 @@ TEST(Templates, OnlyAnHttpGuidBecomesAnAnchor)
     }
 }
 
+TEST(Templates, ValuesInsideATagCannotLeaveTheirAttribute)
+{
+    ItemDetails item;
+    item[ItemDetails::GUID] = u"http://x/\" onmouseover=\"alert(1)"_s;
+    item[ItemDetails::Thumb] = u"t.png\" style=\"position:fixed"_s;
+    item[ItemDetails::Link] = u"http://x/?a=1&amp;b=2 onclick=go"_s;
+    item[ItemDetails::Title] = u"<b>It's</b> \"new\""_s;
+    item[ItemDetails::Description] = u"<p class=\"d\">Body</p>"_s;
+    const struct
+    {
+        QString templateText;
+        QString expected;
+    } cases[] = {
+        // The anchor and picture made from the GUID and the thumbnail.
+        {u"[GUID]"_s, u"<a href=\"http://x/&quot;&#32;onmouseover=&quot;alert(1)\">"
+                      "http://x/\" onmouseover=\"alert(1)</a>"_s},
+        {u"[THUMB]"_s, u"<img src=\"t.png&quot;&#32;style=&quot;position:fixed\">"_s},
+        // A template's own attributes: double, single and no quotes; '&' stays as it is.
+        {u"<a href=\"[LINK]\" title='[TITLE]'>[TITLE]</a>"_s,
+         u"<a href=\"http://x/?a=1&amp;b=2&#32;onclick=go\" "
+         "title='&lt;b&gt;It&#39;s&lt;/b&gt;&#32;&quot;new&quot;'><b>It's</b> \"new\"</a>"_s},
+        {u"<a href=[LINK]>x</a>"_s, u"<a href=http://x/?a=1&amp;b=2&#32;onclick=go>x</a>"_s},
+        // A placeholder inside the markup of a value placed earlier is inside a tag too.
+        {u"[DESCRIPTION]"_s, u"<p class=\"d\">Body</p>"_s},
+        {u"<div title=\"a>b\" id=\"[LINK]\">[LINK]</div>"_s,
+         u"<div title=\"a>b\" id=\"http://x/?a=1&amp;b=2&#32;onclick=go\">"
+         "http://x/?a=1&amp;b=2 onclick=go</div>"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.templateText.toStdString());
+        EXPECT_EQ(FILL_Item_Template(c.templateText, item), c.expected);
+    }
+
+    ChannelPageValues channel;
+    channel.channel[ChannelDetails::ImageURL] = u"i.png\"><script>x()</script>"_s;
+    channel.channel[ChannelDetails::Title] = u"<i>T</i>"_s;
+    EXPECT_EQ(FILL_Channel_Template(u"<img src=\"[CHANNEL_IMAGE_URL]\">[CHANNEL_TITLE]"_s, channel),
+              u"<img src=\"i.png&quot;&gt;&lt;script&gt;x()&lt;/script&gt;\"><i>T</i>"_s);
+}
+
 TEST(Templates, EmptyThumbnailLeavesNoImageButKeepsTheLineBreaks)
 {
     ItemDetails item;

@@ -305,6 +305,20 @@ TEST(NewsTreeModel, RolesShowTextBoldColourAndIcon)
     EXPECT_FALSE(plain.indexOf(group).data(Qt::DecorationRole).isValid());
 }
 
+TEST(NewsTreeModel, ShowsNumericReferencesAsTheirCharacters)
+{
+    NewsTree tree;
+    NewsTreeModel model(tree, nullptr);
+    NewsNode *group = tree.addGroup(u"G1X"_s, u"News"_s, u"GROUP"_s, u"group"_s);
+    const QString stored = u"It&#8217;s here &#x2014; now"_s;
+    NewsNode *site = tree.addSubscription(group, u"S1X"_s, stored, stored, u"site"_s);
+    NewsNode *item = tree.addItem(site, 1, stored, u"<READ>"_s, u"item_read"_s, false);
+    for (const NewsNode *node : {site, item}) {
+        EXPECT_EQ(model.indexOf(node).data().toString(), u"It\u2019s here \u2014 now"_s);
+        EXPECT_EQ(node->text(), stored); // the node keeps the text as stored
+    }
+}
+
 class NewsTreeViewBinderTest : public ::testing::Test
 {
 protected:

@@ -105,10 +105,10 @@ TEST_F(PageViewTest, AddressesMapToFilesInsideCustomAndSystemOnly)
     ASSERT_TRUE(QFile::link(outside(), QDir(home()).filePath(u"custom/escape"_s)));
 
     const QUrl pageUrl = pageUrlForFile(home(), page);
-    EXPECT_EQ(pageUrl, QUrl(u"brindle-page://custom/news/rss_main.htm"_s));
+    EXPECT_EQ(pageUrl, QUrl(u"brindle-page://news.custom/custom/news/rss_main.htm"_s));
     EXPECT_EQ(pageFileForUrl(home(), pageUrl), QFileInfo(page).canonicalFilePath());
     const QUrl aboutUrl = pageUrlForFile(home(), about);
-    EXPECT_EQ(aboutUrl, QUrl(u"brindle-page://system/brindle/rss_about.htm"_s));
+    EXPECT_EQ(aboutUrl, QUrl(u"brindle-page://system/system/brindle/rss_about.htm"_s));
     EXPECT_EQ(pageFileForUrl(home(), aboutUrl), QFileInfo(about).canonicalFilePath());
     // Through its encoded form, as the engine hands it back.
     const QUrl oddUrl = pageUrlForFile(home(), odd);
@@ -122,14 +122,14 @@ TEST_F(PageViewTest, AddressesMapToFilesInsideCustomAndSystemOnly)
     EXPECT_TRUE(pageUrlForFile(home(), QDir(home()).filePath(u"custom/news/none.htm"_s)).isEmpty());
 
     for (const QString &address : {
-             u"brindle-page://custom/..%2Fsecret.htm"_s,
-             u"brindle-page://custom/news/..%2F..%2Fsecret.htm"_s,
-             u"brindle-page://custom/news/%2E%2E/%2E%2E/other/x.htm"_s,
+             u"brindle-page://news.custom/custom/..%2Fsecret.htm"_s,
+             u"brindle-page://news.custom/custom/news/..%2F..%2Fsecret.htm"_s,
+             u"brindle-page://news.custom/custom/news/%2E%2E/%2E%2E/other/x.htm"_s,
              u"brindle-page://other/x.htm"_s,
-             u"brindle-page://custom/news/link.htm"_s,
-             u"brindle-page://custom/escape/secret.htm"_s,
-             u"brindle-page://custom/news"_s,
-             u"brindle-page://custom/news/none.htm"_s,
+             u"brindle-page://news.custom/custom/news/link.htm"_s,
+             u"brindle-page://escape.custom/custom/escape/secret.htm"_s,
+             u"brindle-page://news.custom/custom/news"_s,
+             u"brindle-page://news.custom/custom/news/none.htm"_s,
              QUrl::fromLocalFile(page).toString(),
          }) {
         EXPECT_TRUE(pageFileForUrl(home(), QUrl(address)).isEmpty()) << address.toStdString();
@@ -140,6 +140,9 @@ TEST_F(PageViewTest, FeedPageRunsNoScriptAndReachesNoFileOutsideTheFolders)
 {
     writePicture(QDir(home()).filePath(u"custom/news/logo.png"_s), 7, 5);
     writePicture(QDir(outside()).filePath(u"picture.png"_s), 9, 9);
+    ASSERT_TRUE(QDir(home()).mkpath(u"custom/other"_s));
+    writePicture(QDir(home()).filePath(u"custom/other/logo.png"_s), 8, 8);
+    writePicture(QDir(home()).filePath(u"system/shared.png"_s), 6, 6);
     // Each file that must stay out of reach would, once shown, fetch a picture from the server.
     const QString fileSecret =
         write(outside(), u"secret.html"_s, "<img src=\"" + server(u"/leak-file"_s) + "\">");
@@ -157,6 +160,8 @@ TEST_F(PageViewTest, FeedPageRunsNoScriptAndReachesNoFileOutsideTheFolders)
                   server(u"/script"_s) +
                   "';</script>"
                   "<img id=\"logo\" src=\"logo.png\">"
+                  "<img id=\"other\" src=\"../other/logo.png\">"
+                  "<img id=\"shared\" src=\"../../system/shared.png\">"
                   "<img id=\"remote\" src=\"" +
                   server(u"/remote.png"_s) +
                   "\">"
@@ -166,7 +171,7 @@ TEST_F(PageViewTest, FeedPageRunsNoScriptAndReachesNoFileOutsideTheFolders)
                   "<iframe src=\"" +
                   QUrl::fromLocalFile(fileSecret).toEncoded() +
                   "\"></iframe>"
-                  "<iframe src=\"brindle-page://custom/..%2Fsecret.html\"></iframe>"
+                  "<iframe src=\"brindle-page://news.custom/custom/..%2Fsecret.html\"></iframe>"
                   "<iframe src=\"link.html\"></iframe>"
                   "<iframe src=\"" +
                   server(u"/frame.html"_s) + "\"></iframe></body></html>");
@@ -180,9 +185,14 @@ TEST_F(PageViewTest, FeedPageRunsNoScriptAndReachesNoFileOutsideTheFolders)
     // Pictures beside the page and on the web load, and so do web frames...
     EXPECT_EQ(evaluate(view.currentPage(), u"document.getElementById('logo').naturalWidth"_s),
               QVariant(7));
+    EXPECT_EQ(evaluate(view.currentPage(), u"document.getElementById('shared').naturalWidth"_s),
+              QVariant(6));
     EXPECT_EQ(m_server.hits(u"/remote.png"_s), 1);
     EXPECT_EQ(m_server.hits(u"/frame.html"_s), 1);
-    // ...but nothing else on the disk: not by file://, not by "..", not through a link.
+    // ...but nothing else on the disk: not another subscription's folder, not by file://, not
+    // by "..", not through a link.
+    EXPECT_EQ(evaluate(view.currentPage(), u"document.getElementById('other').naturalWidth"_s),
+              QVariant(0));
     EXPECT_EQ(evaluate(view.currentPage(), u"document.getElementById('outside').naturalWidth"_s),
               QVariant(0));
     EXPECT_EQ(m_server.hits(u"/leak-file"_s), 0);
@@ -240,11 +250,12 @@ TEST_F(PageViewTest, ClickedLinkOpensAsWebPageOrIsHandedOver)
           "<img src=\"" + server(u"/leak-from-web"_s) + "\">");
     m_server.route(
         u"/web.html"_s,
-        test::HttpTestServer::ok("<html><head><title>web</title></head><body>"
-                                 "<script>document.title = 'web script ran';</script>"
-                                 "<iframe src=\"brindle-page://custom/news/beacon.html\"></iframe>"
-                                 "</body></html>",
-                                 "text/html"));
+        test::HttpTestServer::ok(
+            "<html><head><title>web</title></head><body>"
+            "<script>document.title = 'web script ran';</script>"
+            "<iframe src=\"brindle-page://news.custom/custom/news/beacon.html\"></iframe>"
+            "</body></html>",
+            "text/html"));
     // The link covers the whole page, so a click anywhere follows it.
     const QString page =
         write(home(), u"custom/news/rss_main.htm"_s,
