@@ -414,7 +414,8 @@ void MainWindow::startUp()
         if (m_tray && m_options->isOn(Option::CloseToTray))
             m_tray->SendToTray(false);
     }
-    RestoreWindowPosition(m_store, m_context, kWindowName, *this);
+    // Also when starting minimised or maximised: the window comes back there, not out of sight.
+    RestoreNormalPosition(m_store, m_context, kWindowName, *this);
 
     if (!m_tree.isEmpty()) {
         NewsNode *first = m_tree.root(0);
