@@ -621,10 +621,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_treeView->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            const QModelIndex index = m_treeView->indexAt(mouse->position().toPoint());
-            if (index.isValid())
-                nodeClicked(NewsTreeModel::nodeAt(index), mouse->button());
-            else if (mouse->button() == Qt::RightButton)
+            const QPoint point = mouse->position().toPoint();
+            const QModelIndex index = m_treeView->indexAt(point);
+            NewsNode *node = NewsTreeModel::nodeAt(index);
+            // Opening or closing a node shows nothing: a page shown is the selected node's.
+            const bool showsNothing =
+                mouse->button() == Qt::LeftButton &&
+                (isOnExpandArrow(*m_treeView, index, point) || node != selectedNode());
+            if (index.isValid() && !showsNothing)
+                nodeClicked(node, mouse->button());
+            else if (!index.isValid() && mouse->button() == Qt::RightButton)
                 openPopup(PopupOrigin::emptyTreeSpace());
         }
     } else if (watched == m_logView->viewport() && event->type() == QEvent::MouseButtonRelease) {

@@ -289,6 +289,18 @@ void NewsTreeViewBinder::viewExpandedChanged(const QModelIndex &index, bool expa
         m_model.tree().setExpanded(node, expanded);
 }
 
+bool isOnExpandArrow(const QTreeView &view, const QModelIndex &index, const QPoint &point)
+{
+    if (!index.isValid() || !view.model()->hasChildren(index))
+        return false;
+    // The arrow fills the indentation step just before the node's own rectangle.
+    const QRect item = view.visualRect(index);
+    const int step = view.indentation();
+    if (view.isRightToLeft())
+        return point.x() > item.right() && point.x() <= item.right() + step;
+    return point.x() < item.left() && point.x() >= item.left() - step;
+}
+
 void NewsTreeViewBinder::viewCurrentChanged(const QModelIndex &current)
 {
     if (!m_applyingSelection)

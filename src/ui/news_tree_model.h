@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QObject>
 
+class QPoint;
 class QTreeView;
 
 namespace brindle {
@@ -83,6 +84,10 @@ private:
     bool m_applyingExpanded = false;
     bool m_applyingSelection = false;
 };
+
+// Whether a point of the view's viewport lies on the expand arrow of the node at index: a click
+// there only opens or closes the node.
+bool isOnExpandArrow(const QTreeView &view, const QModelIndex &index, const QPoint &point);
 
 } // namespace brindle
 

@@ -179,6 +179,41 @@ TEST_F(MainWindowTest, ClickingAnItemShowsItsPageAndMarksItRead)
     EXPECT_FALSE(tree.item(u"S1X"_s, 1)->isBold());
 }
 
+TEST_F(MainWindowTest, TheExpandArrowNeitherSelectsNorShowsAPage)
+{
+    addTwoSubscriptions();
+    start();
+    NewsTree &tree = window->tree();
+    QTreeView *view = window->treeView();
+    // Subscriptions without templates of their own share the page file of the default one.
+    const QString page = world.context.customFolder + pageFileName();
+    const auto clickArrow = [&](const NewsNode *node) {
+        const QRect item = view->visualRect(indexOf(node));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          QPoint(item.left() - view->indentation() / 2, item.center().y()));
+    };
+    const NewsNode *group = tree.root(0);
+    clickArrow(group);
+    ASSERT_TRUE(group->isExpanded());
+    EXPECT_EQ(tree.selected(), group);
+
+    click(tree.subscription(u"S2Y"_s)); // its page, as a click on the title shows
+    ASSERT_EQ(tree.selected(), tree.subscription(u"S2Y"_s));
+    ASSERT_TRUE(QFile::exists(page));
+    ASSERT_TRUE(QFile::remove(page));
+
+    // Another node's arrow, open and closed again; then the selected node's own arrow.
+    const NewsNode *daily = tree.subscription(u"S1X"_s);
+    clickArrow(daily);
+    EXPECT_TRUE(daily->isExpanded());
+    clickArrow(daily);
+    EXPECT_FALSE(daily->isExpanded());
+    clickArrow(tree.subscription(u"S2Y"_s));
+    EXPECT_TRUE(tree.subscription(u"S2Y"_s)->isExpanded());
+    EXPECT_EQ(tree.selected(), tree.subscription(u"S2Y"_s));
+    EXPECT_FALSE(QFile::exists(page));
+}
+
 TEST_F(MainWindowTest, CheckAtStartupStoredAsTrueQueuesNothing)
 {
     addTwoSubscriptions();
