@@ -64,6 +64,7 @@ private:
 
 // Keeps a tree view in step with the tree's expanded flags and selected node, both ways: the
 // flags and the selection are the tree's, the view shows them and reports the user's changes.
+// The view shows whole titles and scrolls sideways when they are wider than it.
 class NewsTreeViewBinder : public QObject
 {
     Q_OBJECT
