@@ -31,7 +31,8 @@ QStringList ImageList::builtInKeys()
         QStringLiteral("log_dl_done"),  QStringLiteral("log_unpack"),
         QStringLiteral("tray_icon"),    QStringLiteral("browser"),
         QStringLiteral("net_online"),   QStringLiteral("net_offline"),
-        QStringLiteral("net_override"),
+        QStringLiteral("net_override"), QStringLiteral("user_single"),
+        QStringLiteral("user_multi"),   QStringLiteral("lt"),
     };
 }
 

@@ -15,6 +15,7 @@
 #include "ui/activity_log_model.h"
 #include "ui/add_site_dialog.h"
 #include "ui/desktop_shell.h"
+#include "ui/framing_panels.h"
 #include "ui/news_tree_model.h"
 #include "ui/page_view_widget.h"
 #include "ui/splash_window.h"
@@ -98,6 +99,9 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
 {
     setWindowTitle(context.programName);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // On the application, so that every dialog and message box takes it too.
+    QApplication::setWindowIcon(m_images.icon(QStringLiteral("tray_icon")));
+    setWindowIcon(QApplication::windowIcon());
 
     DesktopHooks hooks;
     hooks.window = this;
@@ -141,6 +145,7 @@ void MainWindow::buildWidgets()
     setCentralWidget(m_central);
     m_central->installEventFilter(this);
 
+    m_framing = std::make_unique<FramingPanels>(m_central);
     m_treeView = new QTreeView(m_central);
     m_treeView->setObjectName(QStringLiteral("tv"));
     m_treeView->setHeaderHidden(true);
@@ -457,7 +462,8 @@ void MainWindow::placePanes(const PaneLayoutInput &input, const PaneLayout &pane
 {
     m_panes = panes;
     m_treeView->setGeometry(panes.tree);
-    m_titlePanel->setGeometry(panes.titlePanel);
+    m_framing->place(panes, input.logShown);
+    m_titlePanel->setGeometry(panes.titlePicture);
     m_pageView->setGeometry(panes.browser);
     m_logView->setGeometry(panes.logList);
     m_logView->setVisible(input.logShown);

@@ -16,11 +16,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLabel>
 #include <QListView>
 #include <QLockFile>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -212,6 +215,56 @@ TEST_F(MainWindowTest, TheExpandArrowNeitherSelectsNorShowsAPage)
     EXPECT_TRUE(tree.subscription(u"S2Y"_s)->isExpanded());
     EXPECT_EQ(tree.selected(), tree.subscription(u"S2Y"_s));
     EXPECT_FALSE(QFile::exists(page));
+}
+
+TEST_F(MainWindowTest, ControlsSitInWhiteFramesAndTheWindowsHaveTheProgramsIcon)
+{
+    world.setOption(u"Show Activity Log"_s, 1);
+    start();
+    QWidget *central = window->centralWidget();
+    const QImage shot = central->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const auto white = [&](const QPoint &point) {
+        return QColor(shot.pixel(point)) == QColor(Qt::white);
+    };
+    const struct
+    {
+        const char *panel;
+        QWidget *control;
+    } framed[] = {{"pnlTV", window->treeView()},
+                  {"pnlBrowse", window->pageView()},
+                  {"pnlTitle", window->titlePanel()},
+                  {"pnlLog", window->logView()}};
+    for (const auto &c : framed) {
+        SCOPED_TRACE(c.panel);
+        const QWidget *panel = central->findChild<QWidget *>(QString::fromLatin1(c.panel));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        const QRect inner = c.control->geometry();
+        EXPECT_EQ(inner, panel->geometry().adjusted(2, 2, -2, -2));
+        // The 2 px around the control are the panel's white, on all four sides.
+        const QPoint middle = inner.center();
+        EXPECT_TRUE(white({inner.left() - 1, middle.y()}));
+        EXPECT_TRUE(white({inner.right() + 2, middle.y()}));
+        EXPECT_TRUE(white({middle.x(), inner.top() - 2}));
+        EXPECT_TRUE(white({middle.x(), inner.bottom() + 1}));
+    }
+    // The page's own left and top edges are covered by the white strips.
+    const QRect page = window->pageView()->geometry();
+    EXPECT_TRUE(white({page.left() + 1, page.center().y()}));
+    EXPECT_TRUE(white({page.center().x(), page.top()}));
+
+    // The status bar's user panel shows its picture.
+    const QWidget *user = window->statusBar()->findChild<QWidget *>(u"user"_s);
+    ASSERT_NE(user, nullptr);
+    const QLabel *picture = user->findChild<QLabel *>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_FALSE(picture->pixmap().isNull());
+
+    // The program's icon, on the application: every dialog takes it.
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(window->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 
 TEST_F(MainWindowTest, CheckAtStartupStoredAsTrueQueuesNothing)

@@ -105,7 +105,7 @@ TEST(ImageList, BuiltInIconsAreDistinctAndPaint)
         EXPECT_FALSE(seen.contains(image)) << "looks like another built-in icon";
         seen << image;
     }
-    EXPECT_EQ(seen.size(), 17);
+    EXPECT_EQ(seen.size(), 20);
     EXPECT_FALSE(images.hasImage(u"8F991B5A"_s));
     EXPECT_TRUE(images.icon(u"8F991B5A"_s).isNull());
 }
