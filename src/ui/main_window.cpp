@@ -11,6 +11,7 @@
 #include "pages/local_pages.h"
 #include "pages/news_pages.h"
 #include "pages/templates.h"
+#include "platform/network_state.h"
 #include "platform/user_name.h"
 #include "ui/activity_log_model.h"
 #include "ui/add_site_dialog.h"
@@ -117,7 +118,9 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
     m_monitor = new ConnectionMonitor(store, context, connection, this);
     m_localPages = std::make_unique<LocalPages>(context, *m_options, *m_pageView, *m_titlePanel,
                                                 NO_Right_Click_Script(),
-                                                [this] { return m_monitor->lastKnownOnline(); });
+                                                // Asked afresh: the monitor knows nothing
+                                                // before its first check.
+                                                [this] { return m_connection.query().isOnline; });
     buildMenus();
     connectPieces();
 }

@@ -45,6 +45,12 @@ public:
     platform::ConnectionState query() override { return {}; }
 };
 
+class OnlineQuery : public platform::ConnectionQuery
+{
+public:
+    platform::ConnectionState query() override { return {true, false}; }
+};
+
 class YesAsker : public QuestionAsker
 {
 public:
@@ -405,6 +411,16 @@ TEST_F(MainWindowTest, AnOnlineStartPageThatFailsGivesWayToTheLocalOne)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->currentUrl().toString().endsWith(u"rss_about.htm"_s); }, 20000));
     EXPECT_TRUE(view->tag().isEmpty());
+}
+
+TEST_F(MainWindowTest, OnlineAtStartUpTheOnlinePageComesFirst)
+{
+    world.context.webSpaceBase = u"http://127.0.0.1:1/"_s; // nothing listens there
+    OnlineQuery online;
+    window = std::make_unique<MainWindow>(world.store, world.context, online);
+    window->startUp();
+    // Before the connection monitor's first check.
+    EXPECT_EQ(window->pageView()->tag(), u"INIT"_s);
 }
 
 TEST_F(MainWindowTest, TheAddDialogOpensFromThePopupAndRecountsOnClosing)
