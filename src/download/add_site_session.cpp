@@ -139,7 +139,9 @@ void AddSiteSession::check()
         showMessage(AddSiteMessages::Icon::Warning, u"Subscription exists..."_s,
                     subscriptions.Site_Title(m_siteId) +
                         u"\r\n\r\nYou are already subscribed to this news list."_s);
+        // The feed an earlier check read is no longer on offer: "Add Site" would add nothing.
         CLEAR_Channel_Values();
+        Clear_Site_Display();
         return;
     }
 

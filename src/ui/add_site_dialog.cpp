@@ -14,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -235,9 +236,6 @@ void AddSiteDialog::buildSubscriptionPage(QWidget *page)
                QStringLiteral("Subscribe to the site as detailed above. Default site settings "
                               "will be applied. To edit these settings use the 'Subscription "
                               "Properties' option available from the popup menu"));
-    m_addSite->setDefault(false);
-    m_addSite->setAutoDefault(false);
-    m_check->setAutoDefault(false);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_progress, 1);
     buttons->addWidget(m_stop);
@@ -325,6 +323,7 @@ void AddSiteDialog::fillGroups()
 
 void AddSiteDialog::applyState(const AddSiteState &state)
 {
+    const bool checkEnded = m_busyCursor && !state.busy;
     if (state.busy != m_busyCursor) {
         if (state.busy)
             QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -359,6 +358,10 @@ void AddSiteDialog::applyState(const AddSiteState &state)
     const int group = m_group->findData(state.groupId);
     if (group >= 0 && group != m_group->currentIndex())
         m_group->setCurrentIndex(group);
+
+    // After a check Enter goes on: to "Add Site" when a feed was read, else to another address.
+    if (checkEnded)
+        (state.addSiteEnabled ? static_cast<QWidget *>(m_addSite) : m_address)->setFocus();
 }
 
 void AddSiteDialog::checkAddress()
@@ -457,6 +460,8 @@ QPushButton *AddSiteDialog::button(const QString &name, const QString &caption, 
 {
     auto *made = new QPushButton(caption);
     made->setObjectName(name);
+    // No button becomes the dialog's default: Enter belongs to the control that has the focus.
+    made->setAutoDefault(false);
     setHelpFor(made, help);
     return made;
 }
@@ -498,6 +503,16 @@ bool AddSiteDialog::eventFilter(QObject *watched, QEvent *event)
                 break;
         }
     }
+    // Enter presses the button it is pressed on, and no other: the buttons are no default
+    // buttons, which would take Enter from every other control.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *pressed = qobject_cast<QPushButton *>(watched);
+        if (pressed && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            pressed->click();
+            return true;
+        }
+    }
     if (watched == m_address) {
         // Getting the focus or a double click selects the whole address.
         if (event->type() == QEvent::FocusIn)
@@ -514,6 +529,7 @@ void AddSiteDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     RestoreWindowPosition(m_store, m_context, kWindowName, *this);
+    m_address->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void AddSiteDialog::done(int result)

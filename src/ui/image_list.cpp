@@ -32,6 +32,8 @@ QStringList ImageList::builtInKeys()
         QStringLiteral("tray_icon"),    QStringLiteral("browser"),
         QStringLiteral("net_online"),   QStringLiteral("net_offline"),
         QStringLiteral("net_override"), QStringLiteral("tray_icon_new"),
+        QStringLiteral("user_single"),  QStringLiteral("user_multi"),
+        QStringLiteral("lt"),
     };
 }
 

@@ -13,11 +13,13 @@
 #include "pages/local_pages.h"
 #include "pages/news_pages.h"
 #include "pages/templates.h"
+#include "platform/network_state.h"
 #include "platform/user_name.h"
 #include "ui/activity_log_model.h"
 #include "ui/add_site_dialog.h"
 #include "ui/alert_center.h"
 #include "ui/desktop_shell.h"
+#include "ui/framing_panels.h"
 #include "ui/message_box_asker.h"
 #include "ui/news_tree_model.h"
 #include "ui/opml_commands.h"
@@ -83,6 +85,9 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
 {
     setWindowTitle(context.programName);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // On the application, so that every dialog and message box takes it too.
+    QApplication::setWindowIcon(m_images.icon(QStringLiteral("tray_icon")));
+    setWindowIcon(QApplication::windowIcon());
 
     m_alerts = new AlertCenter(context.programName,
                                context.programName + u' ' + context.versionText, this);
@@ -111,7 +116,9 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
     m_monitor = new ConnectionMonitor(store, context, connection, this);
     m_localPages = std::make_unique<LocalPages>(context, *m_options, *m_pageView, *m_titlePanel,
                                                 NO_Right_Click_Script(),
-                                                [this] { return m_monitor->lastKnownOnline(); });
+                                                // Asked afresh: the monitor knows nothing
+                                                // before its first check.
+                                                [this] { return m_connection.query().isOnline; });
     OptionsSaveTarget &saveTarget = *this;
     m_optionsSaver = std::make_unique<OptionsSaver>(store, context, *m_controller, *m_scheduler,
                                                     *m_monitor, saveTarget);
@@ -143,6 +150,7 @@ void MainWindow::buildWidgets()
     setCentralWidget(m_central);
     m_central->installEventFilter(this);
 
+    m_framing = std::make_unique<FramingPanels>(m_central);
     m_treeView = new QTreeView(m_central);
     m_treeView->setObjectName(QStringLiteral("tv"));
     m_treeView->setHeaderHidden(true);
@@ -462,7 +470,8 @@ void MainWindow::startUp()
         if (m_tray && m_options->isOn(Option::CloseToTray))
             m_tray->SendToTray(false);
     }
-    RestoreWindowPosition(m_store, m_context, kWindowName, *this);
+    // Also when starting minimised or maximised: the window comes back there, not out of sight.
+    RestoreNormalPosition(m_store, m_context, kWindowName, *this);
 
     if (!m_tree.isEmpty()) {
         NewsNode *first = m_tree.root(0);
@@ -507,7 +516,8 @@ void MainWindow::placePanes(const PaneLayoutInput &input, const PaneLayout &pane
 {
     m_panes = panes;
     m_treeView->setGeometry(panes.tree);
-    m_titlePanel->setGeometry(panes.titlePanel);
+    m_framing->place(panes, input.logShown);
+    m_titlePanel->setGeometry(panes.titlePicture);
     m_pageView->setGeometry(panes.browser);
     m_logView->setGeometry(panes.logList);
     m_logView->setVisible(input.logShown);
@@ -672,10 +682,16 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == m_treeView->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            const QModelIndex index = m_treeView->indexAt(mouse->position().toPoint());
-            if (index.isValid())
-                nodeClicked(NewsTreeModel::nodeAt(index), mouse->button());
-            else if (mouse->button() == Qt::RightButton)
+            const QPoint point = mouse->position().toPoint();
+            const QModelIndex index = m_treeView->indexAt(point);
+            NewsNode *node = NewsTreeModel::nodeAt(index);
+            // Opening or closing a node shows nothing: a page shown is the selected node's.
+            const bool showsNothing =
+                mouse->button() == Qt::LeftButton &&
+                (isOnExpandArrow(*m_treeView, index, point) || node != selectedNode());
+            if (index.isValid() && !showsNothing)
+                nodeClicked(node, mouse->button());
+            else if (!index.isValid() && mouse->button() == Qt::RightButton)
                 openPopup(PopupOrigin::emptyTreeSpace());
         }
     } else if (watched == m_logView->viewport() && event->type() == QEvent::MouseButtonRelease) {

@@ -28,6 +28,7 @@ namespace brindle {
 class ActivityLogModel;
 class AlertCenter;
 class ConnectionMonitor;
+class FramingPanels;
 class LocalPages;
 class NewsPages;
 class NewsTreeController;
@@ -198,6 +199,7 @@ private:
     std::unique_ptr<SplashWindow> m_splash;
 
     QWidget *m_central = nullptr;
+    std::unique_ptr<FramingPanels> m_framing;
     QTreeView *m_treeView = nullptr;
     NewsTreeModel *m_treeModel = nullptr;
     NewsTreeViewBinder *m_binder = nullptr;

@@ -7,7 +7,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <utility>
@@ -96,6 +98,10 @@ QVariant NewsTreeModel::data(const QModelIndex &index, int role) const
         if (node->background() == kWhite)
             return {};
         return QBrush(Qt::black);
+    // The whole title, also where the tree is too narrow for it; as escaped rich text, since a
+    // tooltip takes a title with markup in it for rich text.
+    case Qt::ToolTipRole:
+        return Qt::convertFromPlainText(node->text(), Qt::WhiteSpaceNoWrap);
     case NodeRole:
         return QVariant::fromValue(const_cast<NewsNode *>(node));
     default:
@@ -203,6 +209,12 @@ NewsTreeViewBinder::NewsTreeViewBinder(NewsTreeModel &model, QTreeView &view, QO
     if (m_view.model() != &m_model)
         m_view.setModel(&m_model);
     m_view.setSelectionMode(QAbstractItemView::SingleSelection);
+    // The one column is as wide as its widest shown title, not as wide as the view: titles are
+    // never cut short, and a scroll bar appears when they are wider than the view.
+    m_view.setTextElideMode(Qt::ElideNone);
+    m_view.header()->setStretchLastSection(false);
+    m_view.header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_view.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
@@ -288,6 +300,18 @@ void NewsTreeViewBinder::viewExpandedChanged(const QModelIndex &index, bool expa
         return;
     if (NewsNode *node = NewsTreeModel::nodeAt(index))
         m_model.tree().setExpanded(node, expanded);
+}
+
+bool isOnExpandArrow(const QTreeView &view, const QModelIndex &index, const QPoint &point)
+{
+    if (!index.isValid() || !view.model()->hasChildren(index))
+        return false;
+    // The arrow fills the indentation step just before the node's own rectangle.
+    const QRect item = view.visualRect(index);
+    const int step = view.indentation();
+    if (view.isRightToLeft())
+        return point.x() > item.right() && point.x() <= item.right() + step;
+    return point.x() < item.left() && point.x() >= item.left() - step;
 }
 
 void NewsTreeViewBinder::viewCurrentChanged(const QModelIndex &current)

@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QObject>
 
+class QPoint;
 class QTreeView;
 
 namespace brindle {
@@ -63,6 +64,7 @@ private:
 
 // Keeps a tree view in step with the tree's expanded flags and selected node, both ways: the
 // flags and the selection are the tree's, the view shows them and reports the user's changes.
+// The view shows whole titles and scrolls sideways when they are wider than it.
 class NewsTreeViewBinder : public QObject
 {
     Q_OBJECT
@@ -83,6 +85,10 @@ private:
     bool m_applyingExpanded = false;
     bool m_applyingSelection = false;
 };
+
+// Whether a point of the view's viewport lies on the expand arrow of the node at index: a click
+// there only opens or closes the node.
+bool isOnExpandArrow(const QTreeView &view, const QModelIndex &index, const QPoint &point);
 
 } // namespace brindle
 

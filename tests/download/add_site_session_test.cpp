@@ -218,6 +218,29 @@ TEST_F(AddSiteSessionTest, AnAddressAlreadySubscribedIsRefusedWithItsDisplayTitl
     EXPECT_EQ(world.subscriptions().Site_Count(), 1);
 }
 
+TEST_F(AddSiteSessionTest, ARefusedAddressTakesAwayTheFeedAnEarlierCheckRead)
+{
+    server.route(u"/fresh.xml"_s, HttpTestServer::ok(kFeed));
+    const QString subscribed = server.url(u"/daily.xml"_s);
+    world.addSubscription(StringCRC32(subscribed.toLower()), u"Daily"_s);
+
+    check(server.url(u"/fresh.xml"_s));
+    ASSERT_TRUE(session->state().addSiteEnabled);
+    session->setAddress(subscribed);
+    session->check();
+    ASSERT_NE(messages.titled(u"Subscription exists..."_s), nullptr);
+    const AddSiteState &state = session->state();
+    EXPECT_TRUE(state.channelTitle.isEmpty());
+    EXPECT_TRUE(state.channelLink.isEmpty());
+    EXPECT_TRUE(state.channelDescription.isEmpty());
+    EXPECT_TRUE(state.iconFile.isEmpty());
+    EXPECT_FALSE(state.addSiteEnabled || state.browseEnabled || state.resetEnabled ||
+                 state.groupEnabled);
+    EXPECT_TRUE(state.checkEnabled && state.cancelEnabled);
+    EXPECT_EQ(session->addSite(), QString());
+    EXPECT_EQ(world.subscriptions().Site_Count(), 1);
+}
+
 TEST_F(AddSiteSessionTest, AFileWithoutItemsIsSavedAsErrorFileAndNotOffered)
 {
     const QByteArray page = "<html><head><title>Not a feed</title></head></html>";

@@ -2,6 +2,7 @@
 
 #include "core/file_helpers.h"
 #include "core/options.h"
+#include "feed/popup_menu_state.h"
 
 #include <QDir>
 #include <QFile>
@@ -338,6 +339,44 @@ TEST_F(LocalPagesTest, InstallWritesMissingPagesOnlyAndTheyFillCompletely)
     installLocalPages(context);
     EXPECT_EQ(ReadTextFile(about).toStdString(), "<p>my own\r\n");
     EXPECT_TRUE(FileExists(folder() + QStringLiteral("help.htm")));
+}
+
+// The help page tells where each command it names is: the right-click menu of the tree, with
+// its captions as the menu shows them, or the menu bar's "Menu".
+TEST_F(LocalPagesTest, TheHelpPageSaysWhereEachCommandIs)
+{
+    installLocalPages(context);
+    const QString page = ReadTextFile(folder() + QStringLiteral("help.htm"));
+    EXPECT_TRUE(page.contains(QStringLiteral("right click"), Qt::CaseInsensitive));
+
+    const PopupMenuState popup = initialPopupMenu();
+    const auto caption = [](const MenuEntry &entry) -> QString {
+        return entry.caption.toHtmlEscaped();
+    };
+    const QString subscription = caption(popup.entries[PopupMenuState::Subscription]);
+    const QString group = caption(popup.entries[PopupMenuState::Group]);
+    const auto path = [](const QString &menu, const QString &entry) -> QString {
+        return menu + QStringLiteral(" &gt; ") + entry;
+    };
+    const QString named[] = {
+        path(subscription, caption(popup.subscriptionMenu[PopupMenuState::SubscriptionAdd])),
+        path(subscription, caption(popup.subscriptionMenu[PopupMenuState::SubscriptionEdit])),
+        path(subscription, caption(popup.subscriptionMenu[PopupMenuState::SubscriptionDelete])),
+        path(subscription, caption(popup.subscriptionMenu[PopupMenuState::SubscriptionUpdate])),
+        path(group, caption(popup.groupMenu[PopupMenuState::GroupAdd])),
+        path(group, caption(popup.groupMenu[PopupMenuState::GroupEdit])),
+        path(group, caption(popup.groupMenu[PopupMenuState::GroupDelete])),
+        caption(popup.entries[PopupMenuState::MarkRead]),
+        caption(popup.entries[PopupMenuState::MarkUnread]),
+        caption(popup.entries[PopupMenuState::UpdateAll]),
+        caption(popup.entries[PopupMenuState::ClearLog]),
+        path(QStringLiteral("Menu"), QStringLiteral("Settings")),
+        path(QStringLiteral("Menu"), QStringLiteral("Update ALL Subscriptions")),
+        path(QStringLiteral("Menu"), QStringLiteral("Donate")),
+    };
+    for (const QString &command : named)
+        EXPECT_TRUE(page.contains(QStringLiteral("<b>") + command + QStringLiteral("</b>")))
+            << command.toStdString();
 }
 
 TEST_F(LocalPagesTest, MakerBannerReplacesTheSubscriptionTitle)

@@ -179,6 +179,41 @@ TEST_F(AddSiteDialogTest, RefusedAddressesShowTheirMessageAndKeepTheDialogOpen)
     EXPECT_TRUE(dialog->addSiteButton()->isEnabled());
 }
 
+TEST_F(AddSiteDialogTest, EnterChecksTheAddressThenAddsTheFeed)
+{
+    open();
+    EXPECT_EQ(dialog->focusWidget(), dialog->addressBox());
+    // No button is the dialog's default: none may take Enter from the focused control (a
+    // default "Browse" would open its file dialog).
+    const QList<QPushButton *> buttons = dialog->findChildren<QPushButton *>();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (const QPushButton *button : buttons) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        ASSERT_FALSE(button->isDefault());
+        ASSERT_FALSE(button->autoDefault());
+    }
+
+    // An address that is not a feed: the focus comes back to the address box.
+    server.route(u"/page.htm"_s, HttpTestServer::ok("<html><body>Hello</body></html>"));
+    QTest::keyClicks(dialog->addressBox(), address(u"/page.htm"_s));
+    QTest::keyClick(dialog->addressBox(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->stopButton()->isVisible()); // the check runs
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(messages.shown.size(), 1);
+    EXPECT_EQ(dialog->focusWidget(), dialog->addressBox());
+    EXPECT_TRUE(dialog->isVisible());
+
+    dialog->addressBox()->clear();
+    QTest::keyClicks(dialog->addressBox(), address(u"/news.xml"_s));
+    QTest::keyClick(dialog->addressBox(), Qt::Key_Enter);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(dialog->channelLabel(0)->text(), u"Daily Planet"_s);
+    ASSERT_EQ(dialog->focusWidget(), dialog->addSiteButton());
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog->addedSiteId(), StringCRC32(address(u"/news.xml"_s).toLower()));
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(AddSiteDialogTest, StopDownloadEndsTheCheckWithoutAFeed)
 {
     server.route(u"/slow.xml"_s,

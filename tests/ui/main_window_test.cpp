@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -27,6 +28,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -46,6 +48,12 @@ class OfflineQuery : public platform::ConnectionQuery
 {
 public:
     platform::ConnectionState query() override { return {}; }
+};
+
+class OnlineQuery : public platform::ConnectionQuery
+{
+public:
+    platform::ConnectionState query() override { return {true, false}; }
 };
 
 class YesAsker : public QuestionAsker
@@ -202,6 +210,91 @@ TEST_F(MainWindowTest, ClickingAnItemShowsItsPageAndMarksItRead)
     EXPECT_EQ(world.itemValue(u"S1X"_s, 1, u"Tag"_s), kRead);
     EXPECT_EQ(tree.subscription(u"S1X"_s)->text(), u"Daily (0 New, 0 Unread, 2 Total)"_s);
     EXPECT_FALSE(tree.item(u"S1X"_s, 1)->isBold());
+}
+
+TEST_F(MainWindowTest, TheExpandArrowNeitherSelectsNorShowsAPage)
+{
+    addTwoSubscriptions();
+    start();
+    NewsTree &tree = window->tree();
+    QTreeView *view = window->treeView();
+    // Subscriptions without templates of their own share the page file of the default one.
+    const QString page = world.context.customFolder + pageFileName();
+    const auto clickArrow = [&](const NewsNode *node) {
+        const QRect item = view->visualRect(indexOf(node));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                          QPoint(item.left() - view->indentation() / 2, item.center().y()));
+    };
+    const NewsNode *group = tree.root(0);
+    clickArrow(group);
+    ASSERT_TRUE(group->isExpanded());
+    EXPECT_EQ(tree.selected(), group);
+
+    click(tree.subscription(u"S2Y"_s)); // its page, as a click on the title shows
+    ASSERT_EQ(tree.selected(), tree.subscription(u"S2Y"_s));
+    ASSERT_TRUE(QFile::exists(page));
+    ASSERT_TRUE(QFile::remove(page));
+
+    // Another node's arrow, open and closed again; then the selected node's own arrow.
+    const NewsNode *daily = tree.subscription(u"S1X"_s);
+    clickArrow(daily);
+    EXPECT_TRUE(daily->isExpanded());
+    clickArrow(daily);
+    EXPECT_FALSE(daily->isExpanded());
+    clickArrow(tree.subscription(u"S2Y"_s));
+    EXPECT_TRUE(tree.subscription(u"S2Y"_s)->isExpanded());
+    EXPECT_EQ(tree.selected(), tree.subscription(u"S2Y"_s));
+    EXPECT_FALSE(QFile::exists(page));
+}
+
+TEST_F(MainWindowTest, ControlsSitInWhiteFramesAndTheWindowsHaveTheProgramsIcon)
+{
+    world.setOption(u"Show Activity Log"_s, 1);
+    start();
+    QWidget *central = window->centralWidget();
+    const QImage shot = central->grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const auto white = [&](const QPoint &point) {
+        return QColor(shot.pixel(point)) == QColor(Qt::white);
+    };
+    const struct
+    {
+        const char *panel;
+        QWidget *control;
+    } framed[] = {{"pnlTV", window->treeView()},
+                  {"pnlBrowse", window->pageView()},
+                  {"pnlTitle", window->titlePanel()},
+                  {"pnlLog", window->logView()}};
+    for (const auto &c : framed) {
+        SCOPED_TRACE(c.panel);
+        const QWidget *panel = central->findChild<QWidget *>(QString::fromLatin1(c.panel));
+        ASSERT_NE(panel, nullptr);
+        EXPECT_TRUE(panel->isVisible());
+        const QRect inner = c.control->geometry();
+        EXPECT_EQ(inner, panel->geometry().adjusted(2, 2, -2, -2));
+        // The 2 px around the control are the panel's white, on all four sides.
+        const QPoint middle = inner.center();
+        EXPECT_TRUE(white({inner.left() - 1, middle.y()}));
+        EXPECT_TRUE(white({inner.right() + 2, middle.y()}));
+        EXPECT_TRUE(white({middle.x(), inner.top() - 2}));
+        EXPECT_TRUE(white({middle.x(), inner.bottom() + 1}));
+    }
+    // The page's own left and top edges are covered by the white strips.
+    const QRect page = window->pageView()->geometry();
+    EXPECT_TRUE(white({page.left() + 1, page.center().y()}));
+    EXPECT_TRUE(white({page.center().x(), page.top()}));
+
+    // The status bar's user panel shows its picture.
+    const QWidget *user = window->statusBar()->findChild<QWidget *>(u"user"_s);
+    ASSERT_NE(user, nullptr);
+    const QLabel *picture = user->findChild<QLabel *>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_TRUE(picture->isVisible());
+    EXPECT_FALSE(picture->pixmap().isNull());
+
+    // The program's icon, on the application: every dialog takes it.
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(window->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 
 TEST_F(MainWindowTest, CheckAtStartupStoredAsTrueQueuesNothing)
@@ -381,6 +474,16 @@ TEST_F(MainWindowTest, AnOnlineStartPageThatFailsGivesWayToTheLocalOne)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return view->currentUrl().toString().endsWith(u"rss_about.htm"_s); }, 20000));
     EXPECT_TRUE(view->tag().isEmpty());
+}
+
+TEST_F(MainWindowTest, OnlineAtStartUpTheOnlinePageComesFirst)
+{
+    world.context.webSpaceBase = u"http://127.0.0.1:1/"_s; // nothing listens there
+    OnlineQuery online;
+    window = std::make_unique<MainWindow>(world.store, world.context, online);
+    window->startUp();
+    // Before the connection monitor's first check.
+    EXPECT_EQ(window->pageView()->tag(), u"INIT"_s);
 }
 
 TEST_F(MainWindowTest, TheAddDialogOpensFromThePopupAndRecountsOnClosing)

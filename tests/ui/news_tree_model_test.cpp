@@ -9,8 +9,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QPersistentModelIndex>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -103,7 +105,7 @@ TEST(ImageList, BuiltInIconsAreDistinctAndPaint)
         EXPECT_FALSE(seen.contains(image)) << "looks like another built-in icon";
         seen << image;
     }
-    EXPECT_EQ(seen.size(), 18);
+    EXPECT_EQ(seen.size(), 21);
     EXPECT_FALSE(images.hasImage(u"8F991B5A"_s));
     EXPECT_TRUE(images.icon(u"8F991B5A"_s).isNull());
 }
@@ -257,7 +259,10 @@ TEST(NewsTreeModel, RolesShowTextBoldColourAndIcon)
     EXPECT_EQ(model.columnCount(), 1);
     EXPECT_EQ(freshIndex.data().toString(), u"<b>Bold</b> & news"_s);
     EXPECT_EQ(freshIndex.data(NewsTreeModel::NodeRole).value<NewsNode *>(), fresh);
-    EXPECT_FALSE(freshIndex.data(Qt::ToolTipRole).isValid());
+    // The tooltip holds the whole title, its markup shown as text.
+    QTextDocument tip;
+    tip.setHtml(freshIndex.data(Qt::ToolTipRole).toString());
+    EXPECT_EQ(tip.toPlainText(), u"<b>Bold</b> & news"_s);
 
     EXPECT_TRUE(freshIndex.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(siteIndex.data(Qt::FontRole).value<QFont>().bold());
@@ -423,6 +428,27 @@ TEST_F(NewsTreeViewBinderTest, SelectionFollowsBothWays)
     tree.remove(other);
     EXPECT_EQ(tree.selected(), nullptr);
     EXPECT_FALSE(view.currentIndex().isValid());
+}
+
+TEST_F(NewsTreeViewBinderTest, LongTitlesShowWholeAndScrollSideways)
+{
+    const QString longTitle =
+        u"Headline of a story whose title is far wider than the narrow tree beside the page"_s;
+    tree.addItem(site, 4, longTitle, u"<UNREAD>"_s, u"item_unread"_s, true);
+    tree.setExpanded(group, true);
+    tree.setExpanded(site, true);
+    NewsTreeViewBinder binder(model, view);
+    view.resize(177, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    const QModelIndex index = at(site->child(3));
+    const int wanted = view.fontMetrics().horizontalAdvance(longTitle);
+    ASSERT_GT(wanted, view.viewport()->width());
+    // The column is wide enough for the whole title, and the view scrolls to it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.visualRect(index).width() >= wanted; }))
+        << view.visualRect(index).width() << " < " << wanted;
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(NewsTreeViewBinder, FollowsAMergeThatOpensItsSubscription)

@@ -4,6 +4,7 @@
 #include "core/settings_store.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,17 @@ TEST_F(WindowPlacementTest, RestoredPositionStaysInsideTheScreen)
          QSize(640, 480),
          QRect(1024, 0, 1280, 1024),
          QPoint(1344, 272)},
+        // The minimum size on a small (or scaled) screen: centring would push it off the top.
+        {"centred but larger than the screen",
+         {},
+         QSize(640, 480),
+         QRect(0, 0, 512, 384),
+         QPoint(0, 0)},
+        {"centred, larger, below a top panel",
+         {},
+         QSize(640, 480),
+         QRect(0, 24, 512, 360),
+         QPoint(0, 24)},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +185,55 @@ TEST_F(WindowPlacementTest, WindowNotNormalIsNotMoved)
     window.setWindowState(Qt::WindowMaximized);
     RestoreWindowPosition(store, context, QStringLiteral("frmMain"), window, kScreen);
     EXPECT_EQ(window.pos(), QPoint(7, 9));
+}
+
+TEST_F(WindowPlacementTest, TwipsFollowTheScreensLogicalDpi)
+{
+    // 120 dots per inch across, 144 down: 12 and 10 twips per pixel.
+    PlacementScreen screen(kScreen);
+    screen.twipsPerPixelX = 12;
+    screen.twipsPerPixelY = 10;
+    QWidget saved;
+    saved.resize(700, 500);
+    saved.move(100, 50);
+    SaveWindowPosition(store, context, QStringLiteral("frmMain"), saved, screen);
+    SaveWindowSize(store, context, QStringLiteral("frmMain"), saved, screen);
+    EXPECT_EQ(read(QStringLiteral("frmMainLeft")), StoreValue::fromNumber(1200));
+    EXPECT_EQ(read(QStringLiteral("frmMainTop")), StoreValue::fromNumber(500));
+    EXPECT_EQ(read(QStringLiteral("frmMainWidth")), StoreValue::fromNumber(8400));
+    EXPECT_EQ(read(QStringLiteral("frmMainHeight")), StoreValue::fromNumber(5000));
+
+    QWidget restored;
+    RestoreWindowSize(store, context, QStringLiteral("frmMain"), restored, 640, 480, screen);
+    RestoreWindowPosition(store, context, QStringLiteral("frmMain"), restored, screen);
+    EXPECT_EQ(restored.geometry(), QRect(100, 50, 700, 500));
+}
+
+// A framed window on the screen: the inner area is what is saved and what comes back, so the
+// frame cannot make it creep from one opening to the next.
+TEST_F(WindowPlacementTest, AFramedWindowReopensExactlyWhereItWasClosed)
+{
+    const QRect inner(300, 200, 400, 300);
+    for (int opening = 0; opening < 10; ++opening) {
+        SCOPED_TRACE(opening);
+        QWidget window;
+        window.resize(inner.size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        if (opening == 0) {
+            window.setGeometry(inner);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() == inner; }));
+            // What is stored must not depend on the frame (a window manager's arrives late).
+            if (!QTest::qWaitFor([&] { return window.frameGeometry() != window.geometry(); }, 2000))
+                GTEST_SKIP() << "windows have no frame here";
+        } else {
+            RestoreWindowPosition(store, context, QStringLiteral("frmAddSite"), window);
+        }
+        EXPECT_EQ(window.geometry(), inner);
+        SaveWindowPosition(store, context, QStringLiteral("frmAddSite"), window);
+        EXPECT_EQ(read(QStringLiteral("frmAddSiteLeft")), StoreValue::fromNumber(300 * 15));
+        EXPECT_EQ(read(QStringLiteral("frmAddSiteTop")), StoreValue::fromNumber(200 * 15));
+    }
 }
 
 TEST_F(WindowPlacementTest, PlacementRoundTrips)
