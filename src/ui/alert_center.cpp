@@ -1,5 +1,6 @@
 #include "ui/alert_center.h"
 
+#include "feed/text_decoding.h"
 #include "ui/desktop_notifications.h"
 
 #include <QDBusConnection>
@@ -67,20 +68,22 @@ AlertScreen AlertCenter::primaryScreen()
 void AlertCenter::Raise_Alert(const QString &title, const QString &message, int seconds,
                               bool restoreOnClick)
 {
-    const QString shownTitle = title.isEmpty() ? m_defaultTitle : title;
+    // Feed titles reach here with the numeric references the feed decoding leaves in them.
+    const QString shownTitle = title.isEmpty() ? m_defaultTitle : plainDisplayText(title);
+    const QString shownMessage = plainDisplayText(message);
     constexpr int maximumSeconds = std::numeric_limits<int>::max() / 1000;
     const int duration = seconds <= 0 ? 0 : std::min(seconds, maximumSeconds) * 1000;
     // An alert that cannot be shown is dropped: whoever raised it carries on.
     try {
         if (m_path == AlertPath::DesktopNotifications) {
-            m_notifications->notify(shownTitle, message, duration, restoreOnClick);
+            m_notifications->notify(shownTitle, shownMessage, duration, restoreOnClick);
             return;
         }
         m_alerts.removeAll(nullptr);
         auto *alert = new AlertWindow(m_slots);
         m_alerts.append(alert);
         connect(alert, &AlertWindow::restoreRequested, this, &AlertCenter::restoreClicked);
-        alert->Display(message, shownTitle, duration, restoreOnClick, m_screen());
+        alert->Display(shownMessage, shownTitle, duration, restoreOnClick, m_screen());
     } catch (...) {
     }
 }

@@ -101,7 +101,7 @@ QVariant NewsTreeModel::data(const QModelIndex &index, int role) const
     // The whole title, also where the tree is too narrow for it; as escaped rich text, since a
     // tooltip takes a title with markup in it for rich text.
     case Qt::ToolTipRole:
-        return Qt::convertFromPlainText(node->text(), Qt::WhiteSpaceNoWrap);
+        return Qt::convertFromPlainText(plainDisplayText(node->text()), Qt::WhiteSpaceNoWrap);
     case NodeRole:
         return QVariant::fromValue(const_cast<NewsNode *>(node));
     default:

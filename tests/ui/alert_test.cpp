@@ -274,6 +274,14 @@ TEST_F(AlertTest, FeedTextShowsAsPlainClippedTextAndAnEmptyTitleIsReplaced)
     EXPECT_EQ(alert->message(), markup + u"\r\nhas "_s + longWord);
 }
 
+TEST_F(AlertTest, NumericReferencesLeftInFeedTitlesShowAsTheirCharacters)
+{
+    alerts.Raise_Alert(u"Tom&#8217;s"_s, u"Tom&#x2019;s feed &#8212; has 2 new items"_s, 0, false);
+    AlertWindow *alert = alerts.openAlerts().last();
+    EXPECT_EQ(alert->titleLabel()->text(), u"Tom\u2019s"_s);
+    EXPECT_EQ(alert->messageLabel()->text(), u"Tom\u2019s feed \u2014 has 2 new items"_s);
+}
+
 TEST_F(AlertTest, TheMessageIsUnderlinedUnderThePointerAndTheCloseImageTurnsHot)
 {
     AlertWindow *alert = raise(u"hover"_s);

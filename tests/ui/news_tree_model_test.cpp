@@ -320,6 +320,9 @@ TEST(NewsTreeModel, ShowsNumericReferencesAsTheirCharacters)
     NewsNode *item = tree.addItem(site, 1, stored, u"<READ>"_s, u"item_read"_s, false);
     for (const NewsNode *node : {site, item}) {
         EXPECT_EQ(model.indexOf(node).data().toString(), u"It\u2019s here \u2014 now"_s);
+        QTextDocument tip;
+        tip.setHtml(model.indexOf(node).data(Qt::ToolTipRole).toString());
+        EXPECT_EQ(tip.toPlainText(), u"It\u2019s here \u2014 now"_s);
         EXPECT_EQ(node->text(), stored); // the node keeps the text as stored
     }
 }
