@@ -5,6 +5,8 @@
 #include "feed/news_tree.h"
 #include "feed/popup_menu_state.h"
 #include "ui/add_site_dialog.h"
+#include "ui/edit_site_dialog.h"
+#include "ui/group_dialog.h"
 #include "ui/image_list.h"
 #include "ui/window_layout.h"
 
@@ -76,6 +78,9 @@ public:
     void setAddSiteMessages(AddSiteMessages *messages) { m_addSiteMessages = messages; }
     // The add dialog while it is open.
     AddSiteDialog *addSiteDialog() const { return m_addSiteDialog; }
+    // The subscription properties and group dialogs while they are open.
+    EditSiteDialog *editSiteDialog() const { return m_editSiteDialog; }
+    GroupDialog *groupDialog() const { return m_groupDialog; }
 
     // The popup as set up for a place, without opening it.
     void setUpPopup(const PopupOrigin &origin);
@@ -145,6 +150,9 @@ private:
     void markReadStatus(bool read);
     void addSubscription();
     void deleteSubscription();
+    void editSubscription();
+    void addGroup();
+    void editGroup();
     // "Update ALL Subscriptions" in the popup: enabled while there is a subscription.
     void refreshUpdateAll();
     void deleteGroup();
@@ -200,6 +208,8 @@ private:
     TrayHost *m_tray = nullptr;
     AddSiteMessages *m_addSiteMessages = nullptr;
     QPointer<AddSiteDialog> m_addSiteDialog;
+    QPointer<EditSiteDialog> m_editSiteDialog;
+    QPointer<GroupDialog> m_groupDialog;
     SplitterPositions m_splitters;
     PaneLayout m_panes;
     struct ShownPanes
