@@ -56,13 +56,11 @@ CleanedInterval cleanIntervalText(const QString &typed)
         if (c >= u'0' && c <= u'9')
             cleaned.text += c;
     }
-    cleaned.changed = cleaned.text != typed;
     // Long digit runs are far above the limit: no need to read them as a number.
     const qint32 value = cleaned.text.size() > 9 ? maxIntervalMinutes + 1 : cleaned.text.toInt();
-    if (value < 1 || value > maxIntervalMinutes) {
+    if (value < 1 || value > maxIntervalMinutes)
         cleaned.text = QString::number(Clamp(value, 0, maxIntervalMinutes));
-        cleaned.changed = true;
-    }
+    cleaned.changed = cleaned.text != typed;
     return cleaned;
 }
 

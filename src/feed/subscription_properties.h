@@ -32,7 +32,7 @@ QString intervalCaption(int state, qint32 minutes);
 
 // The interval box's text after a change: every character that is not a decimal digit removed,
 // then, unless the value lies in 1..1440, the value held to 0..1440 ("" gives "0"). changed is
-// set when the text had to be replaced.
+// set when the result differs from the text typed.
 struct CleanedInterval
 {
     QString text;

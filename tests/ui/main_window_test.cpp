@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QListView>
 #include <QLockFile>
 #include <QMenu>
@@ -205,9 +207,11 @@ TEST_F(MainWindowTest, PopupFollowsTheKindOfNode)
     EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionDelete)->isEnabled());
     EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionUpdate)->isEnabled());
     EXPECT_FALSE(window->groupMenuAction(PopupMenuState::GroupDelete)->isEnabled());
-    // Entries whose dialogs are still missing stay disabled.
-    EXPECT_FALSE(window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->isEnabled());
+    EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->isEnabled());
     EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionAdd)->isEnabled());
+    EXPECT_FALSE(window->groupMenuAction(PopupMenuState::GroupEdit)->isEnabled());
+    EXPECT_TRUE(window->groupMenuAction(PopupMenuState::GroupAdd)->isEnabled());
+    // Entries whose dialogs are still missing stay disabled.
     EXPECT_FALSE(mark(PopupMenuState::Settings)->isEnabled());
 
     window->setUpPopup(PopupOrigin::forNode(tree.item(u"S1X"_s, 2))); // a read item
@@ -336,6 +340,47 @@ TEST_F(MainWindowTest, TheAddDialogOpensFromThePopupAndRecountsOnClosing)
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->addSiteDialog() == nullptr; }, 20000));
+}
+
+TEST_F(MainWindowTest, PropertiesAndGroupDialogsOpenFromThePopup)
+{
+    world.addSubscription(u"S1X"_s, u"Probe Feed"_s);
+    start();
+    NewsTree &tree = window->tree();
+    tree.setSelected(tree.subscription(u"S1X"_s));
+    window->setUpPopup(PopupOrigin::forNode(tree.subscription(u"S1X"_s)));
+    window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->trigger();
+    EditSiteDialog *edit = window->editSiteDialog();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->windowTitle(), u"Subscription Properties For Probe Feed..."_s);
+    EXPECT_EQ(edit->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(edit->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    QTest::mouseClick(edit->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->editSiteDialog() == nullptr; }, 20000));
+
+    tree.setSelected(tree.root(0));
+    window->setUpPopup(PopupOrigin::forNode(tree.root(0)));
+    ASSERT_TRUE(window->groupMenuAction(PopupMenuState::GroupEdit)->isEnabled());
+    window->groupMenuAction(PopupMenuState::GroupEdit)->trigger();
+    GroupDialog *group = window->groupDialog();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->frame()->title(), u"Edit Group Name"_s);
+    EXPECT_EQ(group->nameBox()->text(), u"Subscriptions"_s);
+    QTest::mouseClick(group->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->groupDialog() == nullptr; }, 20000));
+
+    window->groupMenuAction(PopupMenuState::GroupAdd)->trigger();
+    group = window->groupDialog();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->windowTitle(), u"Group Control..."_s);
+    EXPECT_EQ(group->frame()->title(), u"Add Group Name"_s);
+    EXPECT_TRUE(group->nameBox()->text().isEmpty());
+    QTest::keyClicks(group->nameBox(), u"Science"_s);
+    QTest::mouseClick(group->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->groupDialog() == nullptr; }, 20000));
+    ASSERT_EQ(tree.rootCount(), 2);
+    EXPECT_EQ(tree.root(1)->text(), u"Science"_s);
 }
 
 TEST_F(MainWindowTest, KeyboardMovesShowThePageWhenTheKeyComesUp)
