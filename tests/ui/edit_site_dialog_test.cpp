@@ -107,7 +107,7 @@ TEST_F(EditSiteDialogTest, ANewSubscriptionShowsEveryOptionAtItsDefault)
     EXPECT_EQ(dialog->previewPanel()->titleLabel()->text(), u"Probe Feed"_s);
     EXPECT_FALSE(dialog->applyButton()->isEnabled());
     EXPECT_TRUE(dialog->cancelButton()->isEnabled());
-    EXPECT_TRUE(dialog->userTitleBox()->hasFocus());
+    EXPECT_EQ(dialog->focusWidget(), dialog->userTitleBox());
 }
 
 TEST_F(EditSiteDialogTest, ClicksCycleTheOptionsAndOnlyCompletedClicksCount)
