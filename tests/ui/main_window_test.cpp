@@ -10,13 +10,16 @@
 #include "ui/single_instance.h"
 #include "ui/splitter_bar.h"
 #include "ui/title_panel_widget.h"
+#include "ui/three_state_box.h"
 #include "ui/tray_host.h"
 #include "ui/window_layout.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QLockFile>
@@ -383,6 +386,62 @@ TEST_F(MainWindowTest, PropertiesAndGroupDialogsOpenFromThePopup)
     EXPECT_EQ(tree.root(1)->text(), u"Science"_s);
 }
 
+// Stands in for the desktop's browser: records the web addresses handed over.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    UrlRecorder()
+    {
+        for (const QString &scheme : {u"http"_s, u"https"_s, u"file"_s, u"ftp"_s})
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        for (const QString &scheme : {u"http"_s, u"https"_s, u"file"_s, u"ftp"_s})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+TEST_F(MainWindowTest, ExternalBrowserSetInThePropertiesSendsTheTitleLinkToTheDesktop)
+{
+    world.addSubscription(u"S1X"_s, u"Probe Feed"_s);
+    world.cacheItems(u"S1X"_s, {{u"one"_s, kUnread}, {u"two"_s, kUnread}});
+    world.subscriptions().setItemText(u"S1X"_s, 1, u"Link"_s, u"http://example.org/one"_s);
+    world.subscriptions().setItemText(u"S1X"_s, 2, u"Link"_s, u"ftp://example.org/two"_s);
+    start();
+    UrlRecorder desktop;
+    NewsTree &tree = window->tree();
+    tree.setSelected(tree.subscription(u"S1X"_s));
+    window->setUpPopup(PopupOrigin::forNode(tree.subscription(u"S1X"_s)));
+    window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->trigger();
+    EditSiteDialog *edit = window->editSiteDialog();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    QTest::mouseClick(edit->optionBox(0), Qt::LeftButton); // default → on
+    QTest::mouseClick(edit->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->editSiteDialog() == nullptr; }, 20000));
+    EXPECT_EQ(world.subscriptions().siteValue(u"S1X"_s, u"External Browser"_s).toNumber(), 1);
+
+    tree.setExpanded(tree.subscription(u"S1X"_s)->parent(), true);
+    tree.setExpanded(tree.subscription(u"S1X"_s), true);
+    QLabel *link = window->titlePanel()->linkLabel();
+    click(tree.item(u"S1X"_s, 1));
+    ASSERT_EQ(link->text(), u"http://example.org/one"_s);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(u"http://example.org/one"_s)});
+
+    // Only web addresses leave the program.
+    click(tree.item(u"S1X"_s, 2));
+    ASSERT_EQ(link->text(), u"ftp://example.org/two"_s);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+    EXPECT_EQ(desktop.opened.size(), 1);
+}
+
 TEST_F(MainWindowTest, KeyboardMovesShowThePageWhenTheKeyComesUp)
 {
     addTwoSubscriptions();
@@ -557,3 +616,5 @@ TEST(SingleInstance, TheProgramRefusesToStartTwiceAndWritesNothing)
 }
 
 } // namespace
+
+#include "main_window_test.moc"
