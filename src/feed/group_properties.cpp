@@ -1,7 +1,7 @@
 #include "feed/group_properties.h"
 
 #include "core/desktop_hooks.h"
-#include "feed/crc32.h"
+#include "core/group_identifier.h"
 #include "feed/icon_check.h"
 #include "feed/news_tree_controller.h"
 
@@ -14,24 +14,6 @@ const QString kIcon = QStringLiteral("Icon");
 const QString kSort = QStringLiteral("Sort");
 
 } // namespace
-
-QString groupIdAt(const QDateTime &moment)
-{
-    return StringCRC32(moment.toString(QStringLiteral("ddMMyyHHmmss")));
-}
-
-QString newGroupId(const SubscriptionStore &subscriptions, const QDateTime &moment)
-{
-    const QStringList listed = subscriptions.groupIds();
-    QDateTime when = moment;
-    QString groupId = groupIdAt(when);
-    // Each listed group can block at most one second, so this ends.
-    while (listed.contains(groupId)) {
-        when = when.addSecs(1);
-        groupId = groupIdAt(when);
-    }
-    return groupId;
-}
 
 QString groupIconFolder(const QString &systemFolder)
 {
@@ -93,7 +75,7 @@ QString applyGroupEdits(NewsTreeController &news, GroupDialogMode mode, const QS
             tree.setImageKey(node, image);
         }
     } else {
-        id = newGroupId(subscriptions, now);
+        id = newGroupId(now, subscriptions.groupIds());
         subscriptions.listGroup(id);
         writeValues(id);
         news.ADD_Group_Node(id);

@@ -14,13 +14,6 @@ enum class GroupDialogMode
     Edit
 };
 
-// The identifier a group made at that moment gets: StringCRC32 of day, month, year (two
-// digits), hour (00 to 23), minute and second, each two digits ("111226163045").
-QString groupIdAt(const QDateTime &moment);
-// A new group's identifier: that of the moment, or, while that one is listed already (a second
-// group within the same second, or a rare clash of checksums), that of the next second.
-QString newGroupId(const SubscriptionStore &subscriptions, const QDateTime &moment);
-
 // "Group Icons" in the system folder.
 QString groupIconFolder(const QString &systemFolder);
 // The icon named after the group, the name without blanks around it plus ".ico", in the group
@@ -43,8 +36,8 @@ struct GroupEdits
 GroupEdits readGroupEdits(const SubscriptionStore &subscriptions, const QString &groupId);
 
 // Apply of the group dialog. Edit mode changes the group groupId and its node; add mode makes a
-// new group with a new identifier at `now`, lists it and adds its node. Either way the node's
-// sorting follows the stored "Sort". Returns the group's identifier.
+// new group with the identifier newGroupId gives at `now`, lists it and adds its node. Either way
+// the node's sorting follows the stored "Sort". Returns the group's identifier.
 QString applyGroupEdits(NewsTreeController &news, GroupDialogMode mode, const QString &groupId,
                         const GroupEdits &edits, const QDateTime &now);
 

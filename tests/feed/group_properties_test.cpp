@@ -16,14 +16,6 @@ namespace {
 
 const QDateTime kMoment(QDate(2026, 12, 11), QTime(16, 30, 45));
 
-TEST(GroupPropertyRules, TheIdentifierComesFromDayMonthYearAndTime)
-{
-    EXPECT_EQ(groupIdAt(kMoment), StringCRC32(u"111226163045"_s));
-    // Hours run 00 to 23 and every field keeps its leading zero.
-    EXPECT_EQ(groupIdAt(QDateTime(QDate(2031, 2, 3), QTime(4, 5, 6))),
-              StringCRC32(u"030231040506"_s));
-}
-
 TEST(GroupPropertyRules, ApplyNeedsAChangeAndAName)
 {
     const QString snapshot = ChkCFG(false, u"News"_s, QString());
@@ -73,7 +65,7 @@ TEST_F(GroupPropertiesTest, AddModeMakesTheKeyTheListEntryAndTheNode)
     edits.name = u" Science "_s;
     edits.sorted = true;
     const QString id = applyGroupEdits(news, GroupDialogMode::Add, QString(), edits, kMoment);
-    EXPECT_EQ(id, groupIdAt(kMoment));
+    EXPECT_EQ(id, StringCRC32(u"111226163045"_s));
     EXPECT_EQ(world.subscriptions().groupIds(), (QStringList{world.context.defaultGroupId, id}));
     EXPECT_EQ(groupText(id, u"Name"_s), u" Science "_s); // stored as typed
     EXPECT_EQ(groupText(id, u"Icon"_s), QString());
@@ -88,8 +80,8 @@ TEST_F(GroupPropertiesTest, AddModeMakesTheKeyTheListEntryAndTheNode)
     edits.name = u"Arts"_s;
     const QString second = applyGroupEdits(news, GroupDialogMode::Add, QString(), edits, kMoment);
     const QString third = applyGroupEdits(news, GroupDialogMode::Add, QString(), edits, kMoment);
-    EXPECT_EQ(second, groupIdAt(kMoment.addSecs(1)));
-    EXPECT_EQ(third, groupIdAt(kMoment.addSecs(2)));
+    EXPECT_EQ(second, StringCRC32(u"111226163046"_s));
+    EXPECT_EQ(third, StringCRC32(u"111226163047"_s));
     EXPECT_EQ(world.subscriptions().groupIds().size(), 4);
     EXPECT_EQ(world.tree.rootCount(), 4);
 }
