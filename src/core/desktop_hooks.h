@@ -46,6 +46,9 @@ public:
     virtual ~ImageRegistry() = default;
     virtual bool hasImage(const QString &key) const = 0;
     virtual void addImage(const QString &key, const QString &iconFile) = 0;
+    // The key shows the file's picture from now on, in place of the one it had; a file that
+    // cannot be read leaves the key without a picture.
+    virtual void replaceImage(const QString &key, const QString &iconFile) = 0;
 };
 
 // A modal message box with a critical-error icon.

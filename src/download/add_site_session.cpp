@@ -74,17 +74,7 @@ AddSiteSession::~AddSiteSession() = default;
 
 QList<GroupChoice> AddSiteSession::groupChoices() const
 {
-    SubscriptionStore &subscriptions = m_news.subscriptions();
-    const ImageRegistry *images = m_news.hooks().images;
-    QList<GroupChoice> choices;
-    for (const QString &groupId : subscriptions.groupIds()) {
-        const QString name = subscriptions.groupValue(groupId, u"Name"_s).toText();
-        if (name.isEmpty())
-            continue;
-        const bool ownImage = images && images->hasImage(groupId);
-        choices.append({groupId, name, ownImage ? groupId : u"group"_s});
-    }
-    return choices;
+    return listGroupChoices(m_news.subscriptions(), m_news.hooks().images);
 }
 
 QString AddSiteSession::addressHelpText(const QString &address)

@@ -3,6 +3,7 @@
 #include "core/channel_details.h"
 #include "core/desktop_hooks.h"
 #include "download/download_control.h"
+#include "feed/group_choices.h"
 
 #include <QList>
 #include <QObject>
@@ -71,14 +72,6 @@ struct AddSiteQueueEntry
     QString downloadUrl;
     QString action; // "RSS", "ICO" or "RSS-LIST"
     QString localPath;
-};
-
-// An item of the group box.
-struct GroupChoice
-{
-    QString groupId;
-    QString name;
-    QString imageKey; // the group's own image when the image list holds one, else "group"
 };
 
 // The engine of the add-subscription dialog: checks a feed address by downloading the feed and

@@ -20,6 +20,8 @@ struct TitlePanelContent
     // The logo picture file; empty for the built-in default logo.
     QString logoFile;
     QString logoTag; // the SiteId
+    // No logo at all, not even the default one (a custom display that brings none).
+    bool hideLogo = false;
     // Colours as red + 256 * green + 65536 * blue.
     qint32 backgroundColour = 0xFFFFFF; // panel and logo
     qint32 titleColour = 0;

@@ -2,7 +2,9 @@
 
 #include "core/app_context.h"
 #include "feed/news_tree_controller.h"
+#include "ui/desktop_shell.h"
 #include "ui/image_list.h"
+#include "ui/pointer_help.h"
 #include "ui/title_panel_widget.h"
 #include "ui/window_placement.h"
 
@@ -30,7 +32,6 @@ namespace brindle {
 namespace {
 
 const QString kWindowName = QStringLiteral("frmAddSite");
-const QString kAddressHelp = QStringLiteral("#address");
 const QString kGeneralHelp =
     QStringLiteral("Moving your mouse over any part of this window will display some help text "
                    "here explaining the action of the control your mouse is currently over");
@@ -84,11 +85,11 @@ AddSiteDialog::AddSiteDialog(SettingsStore &store, AppContext &context, NewsTree
       m_boxMessages(std::make_unique<BoxMessages>(this)),
       m_session(
           std::make_unique<AddSiteSession>(news, log, messages ? messages : m_boxMessages.get())),
-      m_links(news.subscriptions(), log)
+      m_links(news.subscriptions(), log), m_pointerHelp(new PointerHelp(this))
 {
     setObjectName(kWindowName);
     setWindowTitle(QStringLiteral("Add New Subscription..."));
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    SetTopmost(*this, true);
     if (parent)
         setWindowIcon(parent->windowIcon());
     setHelpFor(this, QString());
@@ -139,8 +140,10 @@ void AddSiteDialog::buildSubscriptionPage(QWidget *page)
     m_address = new QLineEdit;
     m_address->setObjectName(QStringLiteral("txtRSS"));
     m_address->installEventFilter(this);
-    setHelpFor(m_address, kAddressHelp);
-    m_check = button(QStringLiteral("cmdCheck"), QStringLiteral("Check"), kAddressHelp);
+    const auto addressHelp = [this] { return AddSiteSession::addressHelpText(m_address->text()); };
+    m_pointerHelp->add(m_address, addressHelp);
+    m_check = button(QStringLiteral("cmdCheck"), QStringLiteral("Check"), QString());
+    m_pointerHelp->add(m_check, addressHelp);
     auto *addressRow = new QHBoxLayout(addressFrame);
     addressRow->addWidget(m_address, 1);
     addressRow->addWidget(m_check);
@@ -217,6 +220,7 @@ void AddSiteDialog::buildSubscriptionPage(QWidget *page)
     m_help->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_help->setMinimumHeight(4 * fontMetrics().height());
     setHelpFor(m_help, kGeneralHelp);
+    m_pointerHelp->setLabel(m_help);
     auto *helpLayout = new QVBoxLayout(helpFrame);
     helpLayout->addWidget(m_help);
 
@@ -462,47 +466,23 @@ QPushButton *AddSiteDialog::button(const QString &name, const QString &caption, 
     made->setObjectName(name);
     // No button becomes the dialog's default: Enter belongs to the control that has the focus.
     made->setAutoDefault(false);
+    made->installEventFilter(this);
     setHelpFor(made, help);
     return made;
 }
 
 void AddSiteDialog::setHelp(const QString &text)
 {
-    if (m_help->text() != text)
-        m_help->setText(text);
+    m_pointerHelp->Help(text);
 }
 
 void AddSiteDialog::setHelpFor(QWidget *widget, const QString &text)
 {
-    m_helpTexts.insert(widget, text);
-    widget->setMouseTracking(true);
-    widget->installEventFilter(this);
+    m_pointerHelp->add(widget, text);
 }
 
 bool AddSiteDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        // A move a control does not take travels on to its parents: the help follows the
-        // control under the pointer, not whichever of them sees the event last.
-        QWidget *target = qobject_cast<QWidget *>(watched);
-        if (event->type() == QEvent::MouseMove) {
-            const QPoint global = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
-            if (QWidget *under = QApplication::widgetAt(global))
-                target = under;
-        }
-        for (QWidget *widget = target; widget; widget = widget->parentWidget()) {
-            // A disabled control takes no pointer events: the one around it answers.
-            const auto it =
-                widget->isEnabled() ? m_helpTexts.constFind(widget) : m_helpTexts.cend();
-            if (it != m_helpTexts.cend()) {
-                setHelp(*it == kAddressHelp ? AddSiteSession::addressHelpText(m_address->text())
-                                            : *it);
-                break;
-            }
-            if (widget == this)
-                break;
-        }
-    }
     // Enter presses the button it is pressed on, and no other: the buttons are no default
     // buttons, which would take Enter from every other control.
     if (event->type() == QEvent::KeyPress) {

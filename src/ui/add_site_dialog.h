@@ -4,7 +4,6 @@
 #include "extras/popular_links.h"
 
 #include <QDialog>
-#include <QHash>
 
 #include <memory>
 
@@ -20,6 +19,7 @@ class QTabWidget;
 namespace brindle {
 
 class ImageList;
+class PointerHelp;
 class SettingsStore;
 struct AppContext;
 
@@ -101,7 +101,7 @@ private:
     QString m_addedSiteId;
     QString m_shownIcon;
     bool m_busyCursor = false;
-    QHash<QObject *, QString> m_helpTexts;
+    PointerHelp *m_pointerHelp;
 
     QTabWidget *m_tabs = nullptr;
     QLineEdit *m_address = nullptr;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 namespace brindle {
 
 // The address the desktop is asked to open for a target, or an empty one. Targets come from
@@ -18,5 +20,9 @@ class DesktopShell : public ShellOpener
 public:
     void ShellOpen(const QString &target) override;
 };
+
+// Keeps the window above every window that is not on top itself (or stops doing so), at its
+// current place and size.
+void SetTopmost(QWidget &window, bool onTop);
 
 } // namespace brindle

@@ -58,4 +58,10 @@ void ImageList::addImage(const QString &key, const QString &iconFile)
         m_icons.insert(key, icon);
 }
 
+void ImageList::replaceImage(const QString &key, const QString &iconFile)
+{
+    m_icons.remove(key);
+    addImage(key, iconFile);
+}
+
 } // namespace brindle

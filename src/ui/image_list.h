@@ -23,6 +23,7 @@ public:
     // Loads every picture the file holds (an icon file can carry several sizes); a file that
     // cannot be read changes nothing, so the key stays absent when it was.
     void addImage(const QString &key, const QString &iconFile) override;
+    void replaceImage(const QString &key, const QString &iconFile) override;
     // An empty icon for a key that is not known.
     QIcon icon(const QString &key) const { return m_icons.value(key); }
 

@@ -249,8 +249,11 @@ void MainWindow::buildMenus()
     on(m_popupActions[PopupMenuState::MarkRead], [this] { markReadStatus(true); });
     on(m_popupActions[PopupMenuState::MarkUnread], [this] { markReadStatus(false); });
     on(m_subscriptionActions[PopupMenuState::SubscriptionAdd], [this] { addSubscription(); });
+    on(m_subscriptionActions[PopupMenuState::SubscriptionEdit], [this] { editSubscription(); });
     on(m_subscriptionActions[PopupMenuState::SubscriptionDelete], [this] { deleteSubscription(); });
     on(m_subscriptionActions[PopupMenuState::SubscriptionUpdate], [this] { updateSubscription(); });
+    on(m_groupActions[PopupMenuState::GroupAdd], [this] { addGroup(); });
+    on(m_groupActions[PopupMenuState::GroupEdit], [this] { editGroup(); });
     on(m_groupActions[PopupMenuState::GroupDelete], [this] { deleteGroup(); });
     on(m_customContentActions[PopupMenuState::CheckWithoutContent], [this] {
         m_scheduler->requestCustomContent(m_scheduler->subscriptionsWithoutCustomContent());
@@ -648,11 +651,9 @@ void MainWindow::applyPopupState()
     for (int i = 0; i < PopupMenuState::EntryCount; ++i)
         apply(m_popupActions[i], m_popupState.entries[std::size_t(i)], true);
     for (int i = 0; i < PopupMenuState::SubscriptionEntryCount; ++i)
-        apply(m_subscriptionActions[i], m_popupState.subscriptionMenu[std::size_t(i)],
-              i != PopupMenuState::SubscriptionEdit);
+        apply(m_subscriptionActions[i], m_popupState.subscriptionMenu[std::size_t(i)], true);
     for (int i = 0; i < PopupMenuState::GroupEntryCount; ++i)
-        apply(m_groupActions[i], m_popupState.groupMenu[std::size_t(i)],
-              i != PopupMenuState::GroupAdd && i != PopupMenuState::GroupEdit);
+        apply(m_groupActions[i], m_popupState.groupMenu[std::size_t(i)], true);
     for (int i = 0; i < PopupMenuState::CustomContentEntryCount; ++i)
         apply(m_customContentActions[i], m_popupState.customContentMenu[std::size_t(i)], true);
 }

@@ -5,6 +5,8 @@
 #include "feed/news_tree.h"
 #include "feed/popup_menu_state.h"
 #include "ui/add_site_dialog.h"
+#include "ui/edit_site_dialog.h"
+#include "ui/group_dialog.h"
 #include "ui/image_list.h"
 #include "ui/options_saver.h"
 #include "ui/reading_keys.h"
@@ -100,6 +102,9 @@ public:
     void subscribeTo(const QString &address);
     // The OPML import and export of the menu bar.
     OpmlCommands *opmlCommands() const { return m_opml; }
+    // The subscription properties and group dialogs while they are open.
+    EditSiteDialog *editSiteDialog() const { return m_editSiteDialog; }
+    GroupDialog *groupDialog() const { return m_groupDialog; }
 
     // The popup as set up for a place, without opening it.
     void setUpPopup(const PopupOrigin &origin);
@@ -175,6 +180,9 @@ private:
     ReadingCommands readingCommands();
     void addSubscription();
     void deleteSubscription();
+    void editSubscription();
+    void addGroup();
+    void editGroup();
     // "Update ALL Subscriptions" in the popup: enabled while there is a subscription.
     void refreshUpdateAll();
     void deleteGroup();
@@ -237,6 +245,8 @@ private:
     OpmlCommands *m_opml = nullptr;
     std::unique_ptr<OptionsSaver> m_optionsSaver;
     QPointer<OptionsDialog> m_optionsDialog;
+    QPointer<EditSiteDialog> m_editSiteDialog;
+    QPointer<GroupDialog> m_groupDialog;
     SplitterPositions m_splitters;
     PaneLayout m_panes;
     struct ShownPanes

@@ -121,10 +121,11 @@ void TitlePanelWidget::showTitlePanel(const TitlePanelContent &content)
     m_logoPicture = QPixmap();
     if (!content.logoFile.isEmpty())
         m_logoPicture.load(content.logoFile);
-    if (m_logoPicture.isNull())
+    if (m_logoPicture.isNull() && !content.hideLogo)
         m_logoPicture.load(defaultLogoFile());
     m_logo->setPixmap(m_logoPicture);
-    m_logo->resize(m_logoPicture.size());
+    m_logo->resize(content.hideLogo ? QSize(0, 0) : m_logoPicture.size());
+    m_logo->setVisible(!content.hideLogo);
 
     m_title->setText(content.title);
     m_caption->setText(content.linkCaption);

@@ -12,13 +12,16 @@
 #include "ui/page_view_widget.h"
 #include "ui/single_instance.h"
 #include "ui/splitter_bar.h"
+#include "ui/three_state_box.h"
 #include "ui/title_panel_widget.h"
 #include "ui/tray_host.h"
 #include "ui/window_layout.h"
 
 #include <QAction>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -362,9 +365,10 @@ TEST_F(MainWindowTest, PopupFollowsTheKindOfNode)
     EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionDelete)->isEnabled());
     EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionUpdate)->isEnabled());
     EXPECT_FALSE(window->groupMenuAction(PopupMenuState::GroupDelete)->isEnabled());
-    // Entries whose dialogs are still missing stay disabled.
-    EXPECT_FALSE(window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->isEnabled());
+    EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->isEnabled());
     EXPECT_TRUE(window->subscriptionMenuAction(PopupMenuState::SubscriptionAdd)->isEnabled());
+    EXPECT_FALSE(window->groupMenuAction(PopupMenuState::GroupEdit)->isEnabled());
+    EXPECT_TRUE(window->groupMenuAction(PopupMenuState::GroupAdd)->isEnabled());
     EXPECT_TRUE(mark(PopupMenuState::Settings)->isEnabled());
 
     window->setUpPopup(PopupOrigin::forNode(tree.item(u"S1X"_s, 2))); // a read item
@@ -503,6 +507,103 @@ TEST_F(MainWindowTest, TheAddDialogOpensFromThePopupAndRecountsOnClosing)
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     EXPECT_TRUE(window->popupAction(PopupMenuState::UpdateAll)->isEnabled());
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->addSiteDialog() == nullptr; }, 20000));
+}
+
+TEST_F(MainWindowTest, PropertiesAndGroupDialogsOpenFromThePopup)
+{
+    world.addSubscription(u"S1X"_s, u"Probe Feed"_s);
+    start();
+    NewsTree &tree = window->tree();
+    tree.setSelected(tree.subscription(u"S1X"_s));
+    window->setUpPopup(PopupOrigin::forNode(tree.subscription(u"S1X"_s)));
+    window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->trigger();
+    EditSiteDialog *edit = window->editSiteDialog();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->windowTitle(), u"Subscription Properties For Probe Feed..."_s);
+    EXPECT_EQ(edit->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(edit->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    QTest::mouseClick(edit->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->editSiteDialog() == nullptr; }, 20000));
+
+    tree.setSelected(tree.root(0));
+    window->setUpPopup(PopupOrigin::forNode(tree.root(0)));
+    ASSERT_TRUE(window->groupMenuAction(PopupMenuState::GroupEdit)->isEnabled());
+    window->groupMenuAction(PopupMenuState::GroupEdit)->trigger();
+    GroupDialog *group = window->groupDialog();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->frame()->title(), u"Edit Group Name"_s);
+    EXPECT_EQ(group->nameBox()->text(), u"Subscriptions"_s);
+    QTest::mouseClick(group->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->groupDialog() == nullptr; }, 20000));
+
+    window->groupMenuAction(PopupMenuState::GroupAdd)->trigger();
+    group = window->groupDialog();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->windowTitle(), u"Group Control..."_s);
+    EXPECT_EQ(group->frame()->title(), u"Add Group Name"_s);
+    EXPECT_TRUE(group->nameBox()->text().isEmpty());
+    QTest::keyClicks(group->nameBox(), u"Science"_s);
+    QTest::mouseClick(group->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->groupDialog() == nullptr; }, 20000));
+    ASSERT_EQ(tree.rootCount(), 2);
+    EXPECT_EQ(tree.root(1)->text(), u"Science"_s);
+}
+
+// Stands in for the desktop's browser: records the web addresses handed over.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    UrlRecorder()
+    {
+        for (const QString &scheme : {u"http"_s, u"https"_s, u"file"_s, u"ftp"_s})
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlRecorder() override
+    {
+        for (const QString &scheme : {u"http"_s, u"https"_s, u"file"_s, u"ftp"_s})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url; }
+};
+
+TEST_F(MainWindowTest, ExternalBrowserSetInThePropertiesSendsTheTitleLinkToTheDesktop)
+{
+    world.addSubscription(u"S1X"_s, u"Probe Feed"_s);
+    world.cacheItems(u"S1X"_s, {{u"one"_s, kUnread}, {u"two"_s, kUnread}});
+    world.subscriptions().setItemText(u"S1X"_s, 1, u"Link"_s, u"http://example.org/one"_s);
+    world.subscriptions().setItemText(u"S1X"_s, 2, u"Link"_s, u"ftp://example.org/two"_s);
+    start();
+    UrlRecorder desktop;
+    NewsTree &tree = window->tree();
+    tree.setSelected(tree.subscription(u"S1X"_s));
+    window->setUpPopup(PopupOrigin::forNode(tree.subscription(u"S1X"_s)));
+    window->subscriptionMenuAction(PopupMenuState::SubscriptionEdit)->trigger();
+    EditSiteDialog *edit = window->editSiteDialog();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(edit));
+    QTest::mouseClick(edit->optionBox(0), Qt::LeftButton); // default → on
+    QTest::mouseClick(edit->applyButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->editSiteDialog() == nullptr; }, 20000));
+    EXPECT_EQ(world.subscriptions().siteValue(u"S1X"_s, u"External Browser"_s).toNumber(), 1);
+
+    tree.setExpanded(tree.subscription(u"S1X"_s)->parent(), true);
+    tree.setExpanded(tree.subscription(u"S1X"_s), true);
+    QLabel *link = window->titlePanel()->linkLabel();
+    click(tree.item(u"S1X"_s, 1));
+    ASSERT_EQ(link->text(), u"http://example.org/one"_s);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl(u"http://example.org/one"_s)});
+
+    // Only web addresses leave the program.
+    click(tree.item(u"S1X"_s, 2));
+    ASSERT_EQ(link->text(), u"ftp://example.org/two"_s);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+    EXPECT_EQ(desktop.opened.size(), 1);
 }
 
 TEST_F(MainWindowTest, KeyboardMovesShowThePageWhenTheKeyComesUp)
@@ -775,3 +876,5 @@ TEST_F(MainWindowTest, AFeedHandedInOpensTheAddDialogCheckingIt)
         [&] { return window->addSiteDialog()->addSiteButton()->isEnabled(); }, 20000));
     EXPECT_EQ(window->addSiteDialog()->channelLabel(0)->text(), u"Handed"_s);
 }
+
+#include "main_window_test.moc"
