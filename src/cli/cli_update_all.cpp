@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_data_home.h"
 #include "core/activity_log.h"
+#include "core/store_failure_log.h"
 #include "download/download_control.h"
 #include "download/update_scheduler.h"
 #include "feed/news_tree.h"
@@ -48,13 +49,14 @@ CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments
     PrintingDesktop desktop(write);
     DesktopHooks hooks;
     hooks.alerts = &desktop;
+    ActivityLog log;
+    QObject::connect(&log, &ActivityLog::lineAdded,
+                     [&log, &write] { write(log.lines().last().text.toUtf8() + '\n'); });
+    const StoreFailureLog storeFailures(*home.store, log);
     NewsTree tree;
     NewsTreeController news(*home.store, home.context, tree, hooks);
     news.buildTree();
 
-    ActivityLog log;
-    QObject::connect(&log, &ActivityLog::lineAdded,
-                     [&log, &write] { write(log.lines().last().text.toUtf8() + '\n'); });
     bkDLControl control(&desktop);
     // Nobody watches this run: the next download starts as soon as the control is idle.
     UpdateScheduler scheduler(news, log, control, hooks, nullptr, 0);
