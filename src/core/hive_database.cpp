@@ -62,6 +62,21 @@ bool HiveDatabase::isAvailable()
     return ensureOpen();
 }
 
+qint64 HiveDatabase::dataVersion()
+{
+    if (!ensureOpen())
+        return -1;
+    if (m_batchDepth == 0)
+        endSharedRead(); // a snapshot would hide what others committed since
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    const qint64 version =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return version;
+}
+
 bool HiveDatabase::ensureOpen()
 {
     if (m_state == State::Open)

@@ -60,6 +60,9 @@ public:
 
     // False while the file cannot be used (see above); a busy file is tried again next time.
     bool isAvailable();
+    // A number that changes whenever another connection (another process) has committed to
+    // the file since the last call; -1 while the file cannot be used.
+    qint64 dataVersion();
 
     static constexpr int schemaVersion = 1;
 

@@ -70,6 +70,11 @@ bool SettingsStore::isAvailable(Hive hive)
     return database(hive).isAvailable();
 }
 
+qint64 SettingsStore::dataVersion(Hive hive)
+{
+    return database(hive).dataVersion();
+}
+
 QStringList SettingsStore::unreadableFiles()
 {
     QStringList files;

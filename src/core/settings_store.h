@@ -60,6 +60,8 @@ public:
 
     // False while a hive's file cannot be used (not a database, corrupt, read-only, newer).
     bool isAvailable(Hive hive);
+    // Changes whenever another process has written the hive since the last call.
+    qint64 dataVersion(Hive hive);
     // The hive files that exist but cannot be used: read as empty and never written.
     QStringList unreadableFiles();
 

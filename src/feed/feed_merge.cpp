@@ -32,6 +32,8 @@ bool MERGE_News_File(NewsTreeController &controller, const QString &path, const 
 {
     SubscriptionStore &subscriptions = controller.subscriptions();
     NewsTree &tree = controller.tree();
+    // The states carried over are the tree's, by item number: they must match the store's.
+    controller.syncWithStore();
     const QString text = Decode_Feed_Text(ReadTextFile(path));
     const auto stored = [&onStored] {
         if (onStored)
