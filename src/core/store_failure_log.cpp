@@ -30,6 +30,12 @@ QString StoreFailureLog::lineText(const QString &fileName, const QString &reason
            QStringLiteral(": ") + reason;
 }
 
+QString unreadableStoreText(const QString &fileName)
+{
+    return QStringLiteral("The settings file ") + fileName +
+           QStringLiteral(" cannot be read. Brindle runs without it and will not change it.");
+}
+
 void StoreFailureLog::failed(const QString &fileName, const QString &reason)
 {
     const QString line = lineText(fileName, reason);

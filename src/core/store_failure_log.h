@@ -35,4 +35,7 @@ private:
     QElapsedTimer m_lastLineAge;
 };
 
+// A hive file that cannot be read: what the user is told at start.
+QString unreadableStoreText(const QString &fileName);
+
 } // namespace brindle

@@ -19,6 +19,7 @@
 #include "ui/page_view_widget.h"
 #include "ui/splash_window.h"
 #include "ui/splitter_bar.h"
+#include "ui/store_problems.h"
 #include "ui/title_panel_widget.h"
 #include "ui/tray_host.h"
 #include "ui/window_placement.h"
@@ -98,6 +99,7 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
 {
     setWindowTitle(context.programName);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
+    m_storeProblems = std::make_unique<StoreProblems>(store, m_log, this);
 
     DesktopHooks hooks;
     hooks.window = this;
@@ -396,6 +398,7 @@ void MainWindow::startUp()
 
     prepareControls();
     m_controller->buildTree();
+    m_storeProblems->reportUnreadableFiles();
 
     refreshUpdateAll();
     if (m_options->value(Option::CheckAtStartup) == 1)
@@ -425,6 +428,10 @@ void MainWindow::startUp()
 
     m_scheduler->start();
     m_monitor->start();
+    // What another process (brindle-cli) writes into the store shows in the tree.
+    auto *storeWatch = new QTimer(this);
+    connect(storeWatch, &QTimer::timeout, this, [this] { m_controller->syncWithStore(); });
+    storeWatch->start(2000);
     show();
     // Pending window events run first; the resize handling starts after them.
     QTimer::singleShot(0, this, [this] { m_windowLoaded = true; });

@@ -36,6 +36,7 @@ class QuestionAsker;
 class SettingsStore;
 class SplashWindow;
 class SplitterBar;
+class StoreProblems;
 class TitlePanelWidget;
 class TrayHost;
 class UpdateScheduler;
@@ -214,6 +215,7 @@ private:
     bool m_restoring = false;
     bool m_programClosing = false;
     Qt::WindowStates m_lastWindowState;
+    std::unique_ptr<StoreProblems> m_storeProblems; // first to go: it logs into m_log
 };
 
 } // namespace brindle
