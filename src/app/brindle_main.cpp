@@ -80,9 +80,13 @@ int main(int argc, char **argv)
     if (!instance.acquire()) {
         if (!feedAddress.isEmpty() && platform::InstanceChannel::sendSubscribe(home, feedAddress))
             return 0;
-        const QString text = alreadyRunningText(QStringLiteral("Brindle"));
+        // "Already running" only for a lock that a running program holds.
+        const bool running = instance.heldByAnother();
+        const QString text =
+            running ? alreadyRunningText(QStringLiteral("Brindle")) : instance.failureText();
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-        QMessageBox box(QMessageBox::Information, alreadyRunningTitle(), text, QMessageBox::Ok);
+        QMessageBox box(running ? QMessageBox::Information : QMessageBox::Critical,
+                        running ? alreadyRunningTitle() : lockFailedTitle(), text, QMessageBox::Ok);
         box.setTextFormat(Qt::PlainText);
         box.exec();
         return 1;

@@ -32,7 +32,11 @@ OpenedDataHome openDataHome(const QString &dataHome)
     const QString userHive = currentUserHiveFile(dataHome);
     opened.store = std::make_unique<SettingsStore>(machineHive, userHive);
     opened.context = fillAppContext(*opened.store, dataHome);
-    if (!opened.store->isAvailable(opened.context.hive)) {
+    // Either file: a user's own file that cannot be read is as much a refusal as the machine's.
+    const QStringList unreadable = opened.store->unreadableFiles();
+    if (!unreadable.isEmpty()) {
+        opened.error = QStringLiteral("cannot read the settings store ") + unreadable.first();
+    } else if (!opened.store->isAvailable(opened.context.hive)) {
         opened.error = QStringLiteral("cannot read the settings store ") +
                        (opened.context.hive == Hive::LocalMachine ? machineHive : userHive);
     }

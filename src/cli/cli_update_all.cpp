@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_data_home.h"
 #include "core/activity_log.h"
+#include "core/store_failure_log.h"
 #include "download/download_control.h"
 #include "download/update_scheduler.h"
 #include "extras/program_extras.h"
@@ -49,13 +50,14 @@ CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments
     PrintingDesktop desktop(write);
     DesktopHooks hooks;
     hooks.alerts = &desktop;
+    ActivityLog log;
+    QObject::connect(&log, &ActivityLog::lineAdded,
+                     [&log, &write] { write(log.lines().last().text.toUtf8() + '\n'); });
+    const StoreFailureLog storeFailures(*home.store, log);
     NewsTree tree;
     NewsTreeController news(*home.store, home.context, tree, hooks);
     news.buildTree();
 
-    ActivityLog log;
-    QObject::connect(&log, &ActivityLog::lineAdded,
-                     [&log, &write] { write(log.lines().last().text.toUtf8() + '\n'); });
     bkDLControl control(&desktop);
     UpdateScheduler *queue = nullptr;
     ProgramExtras extras(home.context, log, &desktop, programVersion(),

@@ -11,6 +11,10 @@ namespace {
 
 constexpr char kMemory[] = ":memory:";
 constexpr int kBusyTimeoutMs = 1000;
+// After a write found the file locked, writes within this time fail at once instead of each
+// waiting kBusyTimeoutMs again: a lock held by another process would otherwise make every
+// value of a start-up or a merge wait its second.
+constexpr qint64 kLockedOutMs = 3000;
 // How long reads may share one snapshot before another process's writes must show.
 constexpr qint64 kSharedReadMs = 20;
 constexpr qsizetype kRememberedKeys = 16384;
@@ -72,6 +76,21 @@ bool HiveDatabase::isAvailable()
     return ensureOpen();
 }
 
+qint64 HiveDatabase::dataVersion()
+{
+    if (!ensureOpen())
+        return -1;
+    if (m_batchDepth == 0)
+        endSharedRead(); // a snapshot would hide what others committed since
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(m_db, "PRAGMA data_version", -1, &statement, nullptr) != SQLITE_OK)
+        return -1;
+    const qint64 version =
+        sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
+    sqlite3_finalize(statement);
+    return version;
+}
+
 bool HiveDatabase::ensureOpen()
 {
     if (m_state == State::Open)
@@ -98,8 +117,26 @@ bool HiveDatabase::fileLooksUsable() const
     if (!QFileInfo(m_fileName).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     // An empty file is a database that was created and never written.
-    const QByteArray header = file.read(16);
-    return header.isEmpty() || header == QByteArray("SQLite format 3\0", 16);
+    const QByteArray header = file.read(100);
+    if (header.isEmpty())
+        return true;
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return false;
+    // A file cut short (a full disk, a copy that broke off) still opens, and reads as empty
+    // only here and there. The header's page count is valid when its change counter matches,
+    // and without a write-ahead log no checkpoint can be growing the file just now.
+    const auto number = [&header](int offset, int bytes) {
+        quint32 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | quint8(header.at(offset + i));
+        return quint64(value);
+    };
+    const quint64 pageSize = number(16, 2) == 1 ? 65536 : number(16, 2);
+    const bool countValid = number(24, 4) == number(92, 4);
+    if (countValid && !QFileInfo::exists(m_fileName + QStringLiteral("-wal")) &&
+        quint64(file.size()) < number(28, 4) * pageSize)
+        return false;
+    return true;
 }
 
 bool HiveDatabase::openDatabase()
@@ -242,6 +279,8 @@ bool HiveDatabase::exec(const char *sql)
 bool HiveDatabase::check(int resultCode)
 {
     const int primary = resultCode & 0xFF;
+    if (resultCode != SQLITE_OK && resultCode != SQLITE_ROW && resultCode != SQLITE_DONE)
+        m_lastError = resultCode;
     if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
         // Never write into a damaged file again; reads give missing from now on. The
         // connection is closed at the next call, when no statement is in use any more.
@@ -279,40 +318,126 @@ void HiveDatabase::endSharedRead()
 
 void HiveDatabase::beginBatch()
 {
-    if (m_batchDepth++ > 0 || !ensureOpen())
+    if (m_batchDepth++ > 0)
         return;
+    m_batchFailed = false;
+    if (!ensureOpen()) {
+        m_batchFailed = true; // an unusable file is never written; that was said at start
+        return;
+    }
     endSharedRead();
-    m_inBatch = exec("BEGIN IMMEDIATE");
     m_keyIds.clear();
+    if (!prepareWrite() || !exec("BEGIN IMMEDIATE")) {
+        writeFailed(m_lastError);
+        return;
+    }
+    m_inBatch = true;
 }
 
-void HiveDatabase::endBatch()
+bool HiveDatabase::endBatch()
 {
-    if (m_batchDepth == 0 || --m_batchDepth > 0)
-        return;
-    if (m_inBatch && m_state == State::Open && !exec("COMMIT"))
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); // never leave it open
+    if (m_batchDepth == 0)
+        return true;
+    if (m_batchDepth > 1) {
+        --m_batchDepth;
+        return !m_batchFailed;
+    }
+    if (m_inBatch && m_state == State::Open) {
+        if (exec("COMMIT"))
+            writeSucceeded();
+        else
+            writeFailed(m_lastError); // rolls back: never leave it open
+    } else if (m_inBatch && m_db) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_batchFailed = true;
+    }
+    m_batchDepth = 0;
     m_inBatch = false;
     m_keyIds.clear();
+    return !m_batchFailed;
+}
+
+bool HiveDatabase::writable()
+{
+    return ensureOpen() && !(m_batchDepth > 0 && m_batchFailed);
+}
+
+bool HiveDatabase::prepareWrite()
+{
+    if (m_lockedOut && m_lockedSince.elapsed() >= kLockedOutMs) {
+        m_lockedOut = false;
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    }
+    return true;
+}
+
+void HiveDatabase::writeSucceeded()
+{
+    if (m_lockedOut) {
+        m_lockedOut = false;
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    }
+}
+
+void HiveDatabase::writeFailed(int resultCode)
+{
+    const int primary = resultCode & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+        if (!m_lockedOut && m_db)
+            sqlite3_busy_timeout(m_db, 0);
+        m_lockedOut = true;
+        m_lockedSince.start();
+    }
+    if (m_db && sqlite3_get_autocommit(m_db) == 0 && !m_inSharedRead)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_inBatch = false;
+    if (m_batchDepth > 0) {
+        if (m_batchFailed)
+            return; // told once for the whole batch
+        m_batchFailed = true;
+    }
+    if (m_onFailure)
+        m_onFailure(m_fileName, QString::fromUtf8(sqlite3_errstr(resultCode)));
 }
 
 bool HiveDatabase::beginWrite()
 {
+    if (!prepareWrite())
+        return false;
     // Inside a batch a savepoint keeps one operation whole without ending the batch.
-    return exec(m_inBatch ? "SAVEPOINT operation" : "BEGIN IMMEDIATE");
+    if (!exec(m_inBatch ? "SAVEPOINT operation" : "BEGIN IMMEDIATE")) {
+        writeFailed(m_lastError);
+        return false;
+    }
+    return true;
 }
 
-void HiveDatabase::endWrite(bool ok)
+bool HiveDatabase::endWrite(bool ok)
 {
     if (m_state != State::Open)
-        return;
-    if (m_inBatch) {
-        if (!ok)
-            exec("ROLLBACK TO operation");
-        exec("RELEASE operation");
-    } else {
-        exec(ok ? "COMMIT" : "ROLLBACK");
+        return false;
+    if (!ok) {
+        // A step that failed leaves nothing of the operation, and nothing of its batch.
+        writeFailed(m_lastError);
+        return false;
     }
+    if (!exec(m_inBatch ? "RELEASE operation" : "COMMIT")) {
+        writeFailed(m_lastError);
+        return false;
+    }
+    writeSucceeded();
+    return true;
+}
+
+bool HiveDatabase::stepWrite(sqlite3_stmt *statement)
+{
+    prepareWrite();
+    if (!stepDone(statement)) {
+        writeFailed(m_lastError);
+        return false;
+    }
+    writeSucceeded();
+    return true;
 }
 
 StoreValue HiveDatabase::getValue(const QByteArray &path, const QByteArray &name)
@@ -353,7 +478,7 @@ StoreValue HiveDatabase::getValue(const QByteArray &path, const QByteArray &name
 void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name,
                             const QByteArray &spelling, int type, const QVariant &value)
 {
-    if (!ensureOpen())
+    if (!writable())
         return;
     endSharedRead();
     bindText(m_set, 1, path);
@@ -367,7 +492,7 @@ void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name,
     } else {
         sqlite3_bind_int(m_set, 4, value.toInt());
     }
-    stepDone(m_set);
+    stepWrite(m_set);
 }
 
 void HiveDatabase::setString(const QByteArray &path, const QByteArray &name,
@@ -436,7 +561,7 @@ void HiveDatabase::prefetchSubkeys(const QByteArray &path)
 
 void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
 {
-    if (!ensureOpen())
+    if (!writable())
         return;
     endSharedRead();
     if (keyId(path))
@@ -462,12 +587,13 @@ void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
 
 void HiveDatabase::deleteKey(const QByteArray &path)
 {
-    if (path.isEmpty() || !ensureOpen())
+    if (path.isEmpty() || !writable())
         return;
     endSharedRead();
     if (!beginWrite())
         return;
     bool hasSubkey = false;
+    bool ok = true;
     {
         StatementScope scope(m_hasSubkey);
         const QByteArray floor = subkeyFloor(path);
@@ -476,14 +602,14 @@ void HiveDatabase::deleteKey(const QByteArray &path)
         bindText(m_hasSubkey, 2, ceiling);
         const int rc = sqlite3_step(m_hasSubkey);
         hasSubkey = rc != SQLITE_DONE; // a failed look counts as "has subkeys": delete nothing
-        check(rc);
+        ok = check(rc);
     }
-    bool ok = !hasSubkey && m_state == State::Open;
-    if (ok) {
+    // A key with subkeys stays: no failure, simply nothing to do.
+    if (ok && !hasSubkey) {
         bindText(m_deleteKeyValues, 1, path);
         ok = stepDone(m_deleteKeyValues);
     }
-    if (ok) {
+    if (ok && !hasSubkey) {
         bindText(m_deleteKey, 1, path);
         ok = stepDone(m_deleteKey);
     }
@@ -493,12 +619,12 @@ void HiveDatabase::deleteKey(const QByteArray &path)
 
 void HiveDatabase::deleteValue(const QByteArray &path, const QByteArray &name)
 {
-    if (!ensureOpen())
+    if (!writable())
         return;
     endSharedRead();
     bindText(m_deleteValue, 1, path);
     bindText(m_deleteValue, 2, name);
-    stepDone(m_deleteValue);
+    stepWrite(m_deleteValue);
 }
 
 } // namespace brindle

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -44,9 +45,18 @@ public:
     void deleteValue(const QByteArray &path, const QByteArray &name);
 
     // Operations between these run as one transaction: much faster, and all or nothing should
-    // the process die. Nested calls join the outer batch.
+    // the process die. Nested calls join the outer batch. The first write that fails (the file
+    // locked by another process, a full disk) rolls the whole batch back at once and the rest
+    // of its writes are skipped, so a batch waits for a lock once at most. endBatch of the
+    // outermost batch says whether everything was stored.
     void beginBatch();
-    void endBatch();
+    bool endBatch();
+    bool batchFailed() const { return m_batchFailed; }
+
+    // Told once per failed write operation (a failed batch counts as one), with SQLite's reason.
+    using FailureHandler = std::function<void(const QString &fileName, const QString &reason)>;
+    void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
+    const QString &fileName() const { return m_fileName; }
 
     // Looks up the numbers of every key below path at once, for the reads that follow in the
     // same shared read or batch.
@@ -54,6 +64,9 @@ public:
 
     // False while the file cannot be used (see above); a busy file is tried again next time.
     bool isAvailable();
+    // A number that changes whenever another connection (another process) has committed to
+    // the file since the last call; -1 while the file cannot be used.
+    qint64 dataVersion();
 
     static constexpr int schemaVersion = 2;
 
@@ -79,7 +92,16 @@ private:
     void beginSharedRead();
     void rememberKeyId(const QByteArray &path, qint64 id);
     bool beginWrite();
-    void endWrite(bool ok);
+    bool endWrite(bool ok);
+    // Ends a write that did not happen: rolls a batch back as a whole and tells the handler.
+    void writeFailed(int resultCode);
+    void writeSucceeded();
+    // False inside a batch that failed already: its remaining writes are skipped.
+    bool writable();
+    // Waits for a lock again once the locked-out time is over.
+    bool prepareWrite();
+    // One autocommitted statement; tells a failure.
+    bool stepWrite(sqlite3_stmt *statement);
     void endSharedRead();
     void setValue(const QByteArray &path, const QByteArray &name, const QByteArray &spelling,
                   int type, const QVariant &value);
@@ -90,6 +112,13 @@ private:
     bool m_inSharedRead = false;
     int m_batchDepth = 0;
     bool m_inBatch = false; // the batch's transaction is open
+    bool m_batchFailed = false;
+    // Set when a write found the file locked: the next writes do not wait for it again until
+    // one gets through.
+    bool m_lockedOut = false;
+    QElapsedTimer m_lockedSince;
+    int m_lastError = 0; // result code of the last failed step
+    FailureHandler m_onFailure;
     QElapsedTimer m_sharedReadAge;
     QHash<QByteArray, qint64> m_keyIds; // key numbers seen during the shared read
     sqlite3_stmt *m_get = nullptr;

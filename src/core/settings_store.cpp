@@ -2,6 +2,9 @@
 
 #include "core/hive_database.h"
 
+#include <QFileInfo>
+#include <QStringList>
+
 namespace brindle {
 namespace {
 
@@ -58,14 +61,36 @@ void SettingsStore::beginBatch(Hive hive)
     database(hive).beginBatch();
 }
 
-void SettingsStore::endBatch(Hive hive)
+bool SettingsStore::endBatch(Hive hive)
 {
-    database(hive).endBatch();
+    return database(hive).endBatch();
 }
 
 bool SettingsStore::isAvailable(Hive hive)
 {
     return database(hive).isAvailable();
+}
+
+qint64 SettingsStore::dataVersion(Hive hive)
+{
+    return database(hive).dataVersion();
+}
+
+QStringList SettingsStore::unreadableFiles()
+{
+    QStringList files;
+    for (HiveDatabase *database : {m_localMachine.get(), m_currentUser.get()}) {
+        const QFileInfo file(database->fileName());
+        if ((file.exists() || file.isSymLink()) && !database->isAvailable())
+            files << database->fileName();
+    }
+    return files;
+}
+
+void SettingsStore::setFailureHandler(const FailureHandler &handler)
+{
+    m_localMachine->setFailureHandler(handler);
+    m_currentUser->setFailureHandler(handler);
 }
 
 StoreValue SettingsStore::GetValue(Hive hive, const QString &keyPath, const QString &valueName)

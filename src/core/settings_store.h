@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace brindle {
@@ -53,11 +55,22 @@ public:
     void prefetchKeys(Hive hive, const QString &keyPath);
 
     // Runs the operations between them on one hive as a single transaction; see StoreBatch.
+    // endBatch is true when the batch was stored whole (or joined an outer one not yet failed).
     void beginBatch(Hive hive);
-    void endBatch(Hive hive);
+    bool endBatch(Hive hive);
 
     // False while a hive's file cannot be used (not a database, corrupt, read-only, newer).
     bool isAvailable(Hive hive);
+    // Changes whenever another process has written the hive since the last call.
+    qint64 dataVersion(Hive hive);
+    // The hive files that exist but cannot be used: read as empty and never written.
+    QStringList unreadableFiles();
+
+    // Writes that cannot be stored (the file locked by another process, a full disk) are not
+    // reported to their callers; whoever shows errors hears of each failed operation here,
+    // with the file and the reason. Replaces the previous handler; an empty one stops it.
+    using FailureHandler = std::function<void(const QString &fileName, const QString &reason)>;
+    void setFailureHandler(const FailureHandler &handler);
 
 private:
     HiveDatabase &database(Hive hive);
@@ -77,13 +90,25 @@ public:
     {
         m_store.beginBatch(m_hive);
     }
-    ~StoreBatch() { m_store.endBatch(m_hive); }
+    ~StoreBatch() { commit(); }
     StoreBatch(const StoreBatch &) = delete;
     StoreBatch &operator=(const StoreBatch &) = delete;
+
+    // Ends the batch now; true when all of it was stored. Later calls repeat the answer.
+    bool commit()
+    {
+        if (!m_ended) {
+            m_ended = true;
+            m_stored = m_store.endBatch(m_hive);
+        }
+        return m_stored;
+    }
 
 private:
     SettingsStore &m_store;
     Hive m_hive;
+    bool m_ended = false;
+    bool m_stored = false;
 };
 
 } // namespace brindle

@@ -301,6 +301,7 @@ AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &fe
     AdoptedFeed feed;
     feed.text = ReadTextFile(downloadedFile);
     feed.length = WriteTextFile(feedFile, feed.text);
+    feed.stored = feed.length > 0; // even an empty text is written with its line end
     if (QFileInfo(downloadedFile).absoluteFilePath() != QFileInfo(feedFile).absoluteFilePath())
         QFile::remove(downloadedFile);
     return feed;

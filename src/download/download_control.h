@@ -35,11 +35,13 @@ ProgressBarValues progressBarValues(qint32 bytesRead, qint32 totalBytes);
 // Moves a finished download into a subscription's feed file: the text is copied over and the
 // download removed, unless it was saved as that very file. The download is removed by its exact
 // name (names taken from addresses may hold wildcard characters). Returns the text written and
-// its length as WriteTextFile reports it.
+// its length as WriteTextFile reports it, and whether the feed file now holds it (false when it
+// could not be written: the old one then stays).
 struct AdoptedFeed
 {
     QString text;
     qint32 length = 0;
+    bool stored = false;
 };
 AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile);
 

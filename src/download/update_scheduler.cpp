@@ -260,12 +260,22 @@ void UpdateScheduler::completeCustomContent(const QString &siteId)
 void UpdateScheduler::completeFeed(const QString &siteId)
 {
     SubscriptionStore &subscriptions = m_news.subscriptions();
-    subscriptions.setSiteNumber(siteId, kErrorCount, 0);
     const QString feedFile = subscriptions.newsFile(siteId);
-    const qint32 length = adoptDownloadedFeed(m_control.SaveFileName(), feedFile).length;
-    m_log.add(displayTitle(siteId) + QStringLiteral(" complete (") + SizeText(length) + u')',
-              LogDownloadFinished);
-    MERGE_News_File(m_news, feedFile, siteId, true);
+    const AdoptedFeed adopted = adoptDownloadedFeed(m_control.SaveFileName(), feedFile);
+    // Nothing is called complete that was not kept: a feed file or a merge the disk or a
+    // locked store refused is a failed download, and the old feed stays.
+    if (!adopted.stored) {
+        failFeed(siteId, downloadErrorKind(FileSaveError));
+        return;
+    }
+    const bool merged = MERGE_News_File(m_news, feedFile, siteId, true, [&] {
+        subscriptions.setSiteNumber(siteId, kErrorCount, 0);
+        m_log.add(displayTitle(siteId) + QStringLiteral(" complete (") + SizeText(adopted.length) +
+                      u')',
+                  LogDownloadFinished);
+    });
+    if (!merged)
+        failFeed(siteId, downloadErrorKind(FileSaveError));
 }
 
 void UpdateScheduler::onError(qint32 code, const QString &)

@@ -27,22 +27,30 @@ QString identity(const QString &title, const QString &link, const QString &guid)
 
 } // namespace
 
-void MERGE_News_File(NewsTreeController &controller, const QString &path, const QString &siteId,
-                     bool alertsOn)
+bool MERGE_News_File(NewsTreeController &controller, const QString &path, const QString &siteId,
+                     bool alertsOn, const std::function<void()> &onStored)
 {
     SubscriptionStore &subscriptions = controller.subscriptions();
     NewsTree &tree = controller.tree();
+    // The states carried over are the tree's, by item number: they must match the store's.
+    controller.syncWithStore();
     const QString text = Decode_Feed_Text(ReadTextFile(path));
+    const auto stored = [&onStored] {
+        if (onStored)
+            onStored();
+        return true;
+    };
     if (!Has_Items(text))
-        return;
+        return stored();
 
-    // All of it in one transaction: a merge that dies halfway must not lose the read states.
+    // All of it in one transaction: a merge that dies halfway must not lose the read states,
+    // and one the store cannot keep leaves everything as it was.
     StoreBatch batch(subscriptions.store(), controller.context().hive);
     subscriptions.SAVE_Channel_Details(siteId, Read_Channel_Details(Feed_Header(text).toString()));
     const QList<QStringView> blocks = Split_Items(text);
     const qint32 count = subscriptions.siteValue(siteId, QStringLiteral("Total Items")).toNumber();
     if (blocks.isEmpty())
-        return;
+        return batch.commit() && stored();
 
     // Each entry's identity is computed once; the first entry of each identity is the one a
     // cached item hands its state to.
@@ -78,25 +86,12 @@ void MERGE_News_File(NewsTreeController &controller, const QString &path, const 
     for (const Entry &entry : entries)
         anyNew = anyNew || entry.tag.contains(status::isNew());
     if (!anyNew)
-        return;
+        return batch.commit() && stored();
 
-    NewsNode *subscription = tree.subscription(siteId);
+    // The store first: the tree changes only once the store holds the new list.
     for (int i = 1; i <= count; ++i)
         subscriptions.store().DeleteKey(controller.context().hive,
                                         subscriptions.itemKey(siteId, i));
-    if (subscription) {
-        tree.removeChildren(subscription);
-        for (std::size_t j = 0; j < entries.size(); ++j) {
-            const Entry &entry = entries[j];
-            tree.addItem(subscription, int(j) + 1, entry.text, entry.tag,
-                         status::imageKey(entry.tag), status::isBold(entry.tag));
-        }
-        const Options &options = controller.options();
-        if (options.isOn(Option::AutoExpandNew))
-            tree.setExpanded(subscription, true);
-        if (options.isOn(Option::ExpandNewGroup) && subscription->parent())
-            tree.setExpanded(subscription->parent(), true);
-    }
     subscriptions.setSiteNumber(siteId, QStringLiteral("Total Items"), qint32(entries.size()));
     for (std::size_t j = 0; j < entries.size(); ++j) {
         const int number = int(j) + 1;
@@ -110,7 +105,27 @@ void MERGE_News_File(NewsTreeController &controller, const QString &path, const 
         subscriptions.setItemText(siteId, number, QStringLiteral("Tag"),
                                   status::without(entry.tag, status::veryNew()));
     }
+    if (!batch.commit())
+        return false;
+    stored();
+
+    NewsNode *subscription = tree.subscription(siteId);
+    if (subscription) {
+        tree.removeChildren(subscription);
+        for (std::size_t j = 0; j < entries.size(); ++j) {
+            const Entry &entry = entries[j];
+            tree.addItem(subscription, int(j) + 1, entry.text, entry.tag,
+                         status::imageKey(entry.tag), status::isBold(entry.tag));
+        }
+        const Options &options = controller.options();
+        if (options.isOn(Option::AutoExpandNew))
+            tree.setExpanded(subscription, true);
+        if (options.isOn(Option::ExpandNewGroup) && subscription->parent())
+            tree.setExpanded(subscription->parent(), true);
+    }
+    StoreBatch recount(subscriptions.store(), controller.context().hive);
     controller.UPDATE_Site_Title(siteId, alertsOn, true);
+    return true;
 }
 
 } // namespace brindle

@@ -43,6 +43,123 @@ void NewsTreeController::buildTree()
     LOAD_Subscriptions();
     m_tree.endRebuild();
     m_building = false;
+    m_storeVersion = m_store.dataVersion(m_context.hive);
+}
+
+bool NewsTreeController::syncWithStore()
+{
+    const qint64 version = m_store.dataVersion(m_context.hive);
+    if (version == m_storeVersion)
+        return false;
+    m_storeVersion = version;
+
+    // The selection is found again by its place and text after the reload.
+    const NewsNode *selected = m_tree.selected();
+    const NewsNode::Kind selectedKind = selected ? selected->kind() : NewsNode::Kind::Group;
+    const QString selectedKey = selected ? selected->key() : QString();
+    const QString selectedSite = selected && selected->kind() == NewsNode::Kind::Item
+                                     ? selected->parent()->key()
+                                     : QString();
+    const QString selectedText = selected ? selected->text() : QString();
+
+    const QStringList siteIds = m_subscriptions.siteIds();
+    QList<NewsNode *> gone;
+    for (int g = 0; g < m_tree.rootCount(); ++g) {
+        NewsNode *group = m_tree.root(g);
+        for (int s = 0; s < m_tree.childCount(group); ++s) {
+            NewsNode *subscription = m_tree.child(group, s);
+            if (!siteIds.contains(subscription->key()))
+                gone << subscription;
+        }
+    }
+    for (NewsNode *subscription : gone) {
+        const QString groupId = subscription->parent() ? subscription->parent()->key() : QString();
+        m_tree.remove(subscription);
+        UPDATE_Group_Title(groupId);
+    }
+    for (const QString &siteId : siteIds) {
+        NewsNode *subscription = m_tree.subscription(siteId);
+        if (!subscription) {
+            m_reloading = true;
+            ADD_Site_Node(siteId);
+            m_reloading = false;
+            UPDATE_Site_Title(siteId, false, true);
+        } else if (!itemsMatchStore(siteId, subscription)) {
+            reloadSiteItems(siteId);
+        }
+    }
+
+    if (selected && !m_tree.selected()) {
+        NewsNode *again = nullptr;
+        if (selectedKind == NewsNode::Kind::Item)
+            again = findItemByText(selectedSite, selectedText);
+        else if (selectedKind == NewsNode::Kind::Subscription)
+            again = m_tree.subscription(selectedKey);
+        else
+            again = m_tree.group(selectedKey);
+        if (again)
+            m_tree.setSelected(again);
+    }
+    return true;
+}
+
+int NewsTreeController::syncItem(const QString &siteId, int n)
+{
+    const NewsNode *item = m_tree.item(siteId, n);
+    const QString text = item ? item->text() : QString();
+    if (!syncWithStore())
+        return item ? n : 0;
+    const NewsNode *now = m_tree.item(siteId, n);
+    if (now && now->text() == text)
+        return n;
+    const NewsNode *moved = findItemByText(siteId, text);
+    return moved ? moved->number() : 0;
+}
+
+bool NewsTreeController::itemsMatchStore(const QString &siteId, const NewsNode *subscription)
+{
+    const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
+    if (m_tree.childCount(subscription) != qMax(count, 0))
+        return false;
+    m_store.prefetchKeys(m_context.hive, m_subscriptions.siteKey(siteId));
+    for (int n = 1; n <= count; ++n) {
+        const NewsNode *item = m_tree.item(siteId, n);
+        if (!item)
+            return false;
+        // Title and read state: "<NEW>" dropped on viewing is not written, so it may differ.
+        const QString title =
+            m_subscriptions.itemValue(siteId, n, QStringLiteral("Title")).toText();
+        const QString tag = m_subscriptions.itemValue(siteId, n, QStringLiteral("Tag")).toText();
+        if (item->text() != title ||
+            item->tag().contains(status::unread()) != tag.contains(status::unread()))
+            return false;
+    }
+    return true;
+}
+
+void NewsTreeController::reloadSiteItems(const QString &siteId)
+{
+    NewsNode *subscription = m_tree.subscription(siteId);
+    const bool expanded = subscription->isExpanded();
+    m_tree.removeChildren(subscription);
+    m_reloading = true;
+    LOAD_Site_Items(siteId);
+    m_reloading = false;
+    m_tree.setExpanded(subscription, expanded);
+    UPDATE_Site_Title(siteId, false, true);
+}
+
+NewsNode *NewsTreeController::findItemByText(const QString &siteId, const QString &text) const
+{
+    const NewsNode *subscription = m_tree.subscription(siteId);
+    if (!subscription)
+        return nullptr;
+    for (int row = 0; row < m_tree.childCount(subscription); ++row) {
+        NewsNode *item = m_tree.child(subscription, row);
+        if (item->text() == text)
+            return item;
+    }
+    return nullptr;
 }
 
 QString NewsTreeController::iconImageKey(const QString &key, const QString &iconFile,
@@ -137,7 +254,7 @@ void NewsTreeController::LOAD_Site_Items(const QString &siteId)
     const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
     if (!subscription || count <= 0)
         return;
-    const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
+    const bool preserveNew = m_reloading || m_options.isOn(Option::PreserveNewStatus);
     m_store.prefetchKeys(m_context.hive, m_subscriptions.siteKey(siteId));
     for (int n = 1; n <= count; ++n) {
         const QString title =
@@ -146,7 +263,7 @@ void NewsTreeController::LOAD_Site_Items(const QString &siteId)
         QString tag = preserveNew ? stored : status::without(stored, status::isNew());
         if (tag.isEmpty())
             tag = status::read();
-        if (tag != stored)
+        if (tag != stored && !m_reloading)
             m_subscriptions.setItemText(siteId, n, QStringLiteral("Tag"), tag);
         m_tree.addItem(subscription, n, title, tag, status::imageKey(tag), status::isBold(tag));
     }
@@ -259,6 +376,7 @@ void NewsTreeController::markItem(NewsNode *item, const QString &siteId, bool re
 
 void NewsTreeController::MARK_Read_Status(bool read)
 {
+    syncWithStore();
     NewsNode *node = m_tree.selected();
     if (!node)
         return;

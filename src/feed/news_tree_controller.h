@@ -41,11 +41,23 @@ public:
     // Gives an item node a new status: its tag, and the bold text and icon that go with it.
     void setItemTag(NewsNode *item, const QString &tag);
 
+    // Another process (brindle-cli) may have written the store since the tree was built: its
+    // merges renumber items, and a state written by an old number would land on another item.
+    // When the store changed elsewhere, subscriptions added or removed there are added or
+    // removed here, and the items of every subscription whose items differ are read again,
+    // as stored; the selected node stays selected. True when the store had changed.
+    bool syncWithStore();
+    // syncWithStore, then the number the item (siteId, n) has now; 0 when it is gone.
+    int syncItem(const QString &siteId, int n);
+
 private:
     QString iconImageKey(const QString &key, const QString &iconFile, const QString &fallback);
     void advanceSplash();
     NewsNode *restoreDefaultGroup();
     void markItem(NewsNode *item, const QString &siteId, bool read);
+    bool itemsMatchStore(const QString &siteId, const NewsNode *subscription);
+    void reloadSiteItems(const QString &siteId);
+    NewsNode *findItemByText(const QString &siteId, const QString &text) const;
 
     SettingsStore &m_store;
     const AppContext &m_context;
@@ -54,6 +66,8 @@ private:
     SubscriptionStore m_subscriptions;
     Options m_options;
     bool m_building = false;
+    bool m_reloading = false; // items are read as stored, without start-up's rewrites
+    qint64 m_storeVersion = -1;
 };
 
 } // namespace brindle

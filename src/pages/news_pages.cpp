@@ -179,8 +179,12 @@ void NewsPages::applyColours(TitlePanelContent &content, const DisplaySettings &
     content.linkHoverColour = settings.linkHoverText;
 }
 
-void NewsPages::SHOW_Item_Page(const QString &siteId, int n)
+void NewsPages::SHOW_Item_Page(const QString &siteId, int shownNumber)
 {
+    // Another process may have renumbered the items since the node was chosen.
+    const int n = m_controller.syncItem(siteId, shownNumber);
+    if (n == 0)
+        return;
     const AppContext &context = m_controller.context();
     m_view.stop();
     markShown(siteId, n);

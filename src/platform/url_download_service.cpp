@@ -4,6 +4,10 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 namespace brindle {
 
@@ -60,10 +64,40 @@ QString mimeTypeOf(const QNetworkReply *reply)
 } // namespace
 
 UrlDownloadService::UrlDownloadService(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this))
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_rateTimer(new QTimer(this))
 {
     // No cache is ever set on the manager: every answer comes from the server.
     m_manager->setCache(nullptr);
+    connect(m_rateTimer, &QTimer::timeout, this, &UrlDownloadService::checkRates);
+    setMinimumRate(m_minimumRate, m_rateGrace);
+}
+
+void UrlDownloadService::setMinimumRate(qint64 bytesPerSecond, std::chrono::milliseconds grace)
+{
+    m_minimumRate = bytesPerSecond;
+    m_rateGrace = grace;
+    // Looked at often enough that a failing download ends soon after it falls behind.
+    m_rateTimer->setInterval(std::clamp<qint64>(grace.count() / 10, 10, 1000));
+}
+
+void UrlDownloadService::checkRates()
+{
+    std::vector<quint64> slow;
+    for (const auto &[id, download] : m_downloads) {
+        const qint64 elapsed = download.started.elapsed();
+        if (download.minimumRate > 0 && elapsed >= download.rateGrace.count() &&
+            download.received * 1000 < download.minimumRate * elapsed)
+            slow.push_back(id);
+    }
+    for (const quint64 id : slow) {
+        const Download *download = find(id);
+        if (download) {
+            fail(id, u"Less than %1 bytes a second received in %2 s"_s.arg(download->minimumRate)
+                         .arg(download->started.elapsed() / 1000));
+        }
+    }
+    if (m_downloads.empty())
+        m_rateTimer->stop();
 }
 
 UrlDownloadService::~UrlDownloadService()
@@ -89,6 +123,11 @@ UrlDownloadService::StartResult UrlDownloadService::start(const QString &url, co
     Download &download = m_downloads[id];
     download.name = name;
     download.url = parsed;
+    download.started.start();
+    download.minimumRate = m_minimumRate;
+    download.rateGrace = m_rateGrace;
+    if (m_minimumRate > 0 && !m_rateTimer->isActive())
+        m_rateTimer->start();
     // The caller finishes its own bookkeeping before the first notification arrives.
     QMetaObject::invokeMethod(
         this, [this, id] { sendRequest(id); }, Qt::QueuedConnection);
@@ -192,7 +231,9 @@ bool UrlDownloadService::takeAvailableData(quint64 id)
     const int status = httpStatus(reply);
     if (isRedirectStatus(status) || status >= 400) {
         // Not content: read and forget, within the same limit.
-        download->discarded += reply->readAll().size();
+        const qint64 dropped = reply->readAll().size();
+        download->discarded += dropped;
+        download->received += dropped;
         if (download->discarded > m_maxBodySize) {
             fail(id, failureText(reply));
             return false;
@@ -207,6 +248,7 @@ bool UrlDownloadService::takeAvailableData(quint64 id)
         return false;
     }
     download->body += reply->read(available);
+    download->received += available;
     if (!download->dataBegun) {
         download->dataBegun = true;
         return notify(id, BeginData);

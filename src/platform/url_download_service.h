@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -10,6 +11,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
 namespace brindle {
 
@@ -61,6 +63,11 @@ public:
 
     static constexpr qint64 DefaultMaxBodySize = qint64(64) * 1024 * 1024;
     static constexpr std::chrono::milliseconds DefaultTransferTimeout{60000};
+    // A server that sends a byte now and then keeps the transfer timeout from ever firing, so
+    // every download must also keep up an average rate once it has run for a while. The rate
+    // is low enough for a large feed from a slow server: 512 bytes a second is 1.8 MB an hour.
+    static constexpr qint64 DefaultMinimumRate = 512; // bytes a second
+    static constexpr std::chrono::milliseconds DefaultRateGrace{60000};
 
     explicit UrlDownloadService(QObject *parent = nullptr);
     ~UrlDownloadService() override;
@@ -79,6 +86,9 @@ public:
     // A transfer that receives nothing for this long fails. Applies to downloads started later.
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
     void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    // From grace after its start on, a download that has received fewer than bytesPerSecond
+    // on average since its start fails. Applies to downloads started later.
+    void setMinimumRate(qint64 bytesPerSecond, std::chrono::milliseconds grace);
 
 signals:
     // bytesExpected is the announced length, or -1 while none is known. For an Error the
@@ -100,6 +110,11 @@ private:
         int redirects = 0;
         bool dataBegun = false;
         bool mimeTypeReported = false;
+        QElapsedTimer started;
+        // Every byte received, redirects and error pages included.
+        qint64 received = 0;
+        qint64 minimumRate = 0;
+        std::chrono::milliseconds rateGrace{0};
     };
 
     Download *find(quint64 id);
@@ -116,6 +131,8 @@ private:
     // Ends the download with an Error notification carrying the error value.
     void fail(quint64 id, const QString &errorValue);
     QString tooLargeText() const;
+    // Fails every download that has fallen below its minimum average rate.
+    void checkRates();
     static void dropReply(QNetworkReply *reply, QObject *receiver);
 
     QNetworkAccessManager *m_manager;
@@ -123,6 +140,9 @@ private:
     quint64 m_lastId = 0;
     qint64 m_maxBodySize = DefaultMaxBodySize;
     std::chrono::milliseconds m_transferTimeout = DefaultTransferTimeout;
+    qint64 m_minimumRate = DefaultMinimumRate;
+    std::chrono::milliseconds m_rateGrace = DefaultRateGrace;
+    QTimer *m_rateTimer;
 };
 
 } // namespace brindle

@@ -28,6 +28,7 @@
 #include "ui/reading_keys.h"
 #include "ui/splash_window.h"
 #include "ui/splitter_bar.h"
+#include "ui/store_problems.h"
 #include "ui/title_panel_widget.h"
 #include "ui/tray_host.h"
 #include "ui/tray_icon.h"
@@ -95,6 +96,7 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
     m_tray = m_trayIcon;
     m_trayIcon->setRestoringHook([this] { m_restoring = true; });
     m_alerts->setRestoreHandler([this] { restoreFromAlert(*this, m_tray); });
+    m_storeProblems = std::make_unique<StoreProblems>(store, m_log, this);
 
     DesktopHooks hooks;
     hooks.alerts = m_alerts;
@@ -455,6 +457,7 @@ void MainWindow::startUp()
 
     prepareControls();
     m_controller->buildTree();
+    m_storeProblems->reportUnreadableFiles();
 
     refreshUpdateAll();
     if (m_options->value(Option::CheckAtStartup) == 1)
@@ -485,6 +488,10 @@ void MainWindow::startUp()
 
     m_scheduler->start();
     m_monitor->start();
+    // What another process (brindle-cli) writes into the store shows in the tree.
+    auto *storeWatch = new QTimer(this);
+    connect(storeWatch, &QTimer::timeout, this, [this] { m_controller->syncWithStore(); });
+    storeWatch->start(2000);
     show();
     // Pending window events run first; the resize handling starts after them.
     QTimer::singleShot(0, this, [this] {

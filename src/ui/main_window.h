@@ -45,6 +45,7 @@ class QuestionAsker;
 class SettingsStore;
 class SplashWindow;
 class SplitterBar;
+class StoreProblems;
 class TitlePanelWidget;
 class TrayHost;
 class TrayIcon;
@@ -261,6 +262,7 @@ private:
     bool m_restoring = false;
     bool m_programClosing = false;
     Qt::WindowStates m_lastWindowState;
+    std::unique_ptr<StoreProblems> m_storeProblems; // first to go: it logs into m_log
 };
 
 } // namespace brindle

@@ -5,7 +5,9 @@
 #include "core/subscription_store.h"
 #include "platform/user_name.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -95,6 +97,27 @@ TEST(CliList, RefusesWhatItCannotRead)
         EXPECT_TRUE(result.out.isEmpty());
         EXPECT_FALSE(result.error.isEmpty());
         EXPECT_FALSE(result.error.contains(u'\n'));
+    }
+}
+
+// The user's own file used to be passed over in silence while the machine's one was refused.
+TEST(CliList, RefusesAnUnreadableFileOfEitherHiveNamingIt)
+{
+    for (const bool userFile : {false, true}) {
+        QTemporaryDir home;
+        const QString file = userFile ? currentUserHiveFile(home.path(), platform::userName())
+                                      : localMachineHiveFile(home.path());
+        QDir().mkpath(QFileInfo(file).path());
+        QFile broken(file);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("a foreign file, not a database");
+        broken.close();
+        const cli::CommandResult result = cli::runList(home.path(), {});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.error, u"cannot read the settings store "_s + file);
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), QByteArray("a foreign file, not a database"));
     }
 }
 

@@ -9,11 +9,13 @@
 #include "support/scoped_env.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -186,4 +188,36 @@ TEST_F(CliUpdateAll, UnpacksThePackagesOfTheDailyCheckAndReportsANewerVersion)
     EXPECT_FALSE(QFile::exists(home.filePath(u"custom/GOODX.rar.cc"_s)));
     EXPECT_FALSE(QFile::exists(home.filePath(u"custom/MOVEDX.rar.cc"_s)));
     EXPECT_FALSE(QFile::exists(home.filePath(u"system/brindle/rss-version.txt"_s)));
+}
+
+// Another process holds the store in a transaction: each merge fails at once, the log names the
+// store's file, and no feed is called complete or announced.
+TEST_F(CliUpdateAll, ALockedStoreFailsEachFeedPromptlyAndClaimsNothing)
+{
+    const QString machine = localMachineHiveFile(home.path());
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(machine.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QElapsedTimer timer;
+    timer.start();
+    const QStringList lines = runInProcess();
+    const qint64 elapsed = timer.elapsed();
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_LT(elapsed, 15000);
+    const QString joined = lines.join(u'\n');
+    EXPECT_TRUE(lines.contains(u"Unable to save to the settings store "_s + machine +
+                               u": database is locked"_s))
+        << joined.toStdString();
+    EXPECT_TRUE(lines.contains(u"Good download failed: File Save Error. (Error count: 1)"_s))
+        << joined.toStdString();
+    EXPECT_TRUE(lines.contains(u"Moved download failed: File Save Error. (Error count: 1)"_s));
+    EXPECT_FALSE(joined.contains(u" complete ("_s)) << joined.toStdString();
+    EXPECT_FALSE(joined.contains(u"ALERT"_s));
+    EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 0);
+
+    // The lock is gone: the next run stores everything.
+    runInProcess();
+    EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 2);
 }

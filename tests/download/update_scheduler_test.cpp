@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTimer>
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 using namespace brindle;
@@ -179,6 +181,43 @@ TEST_F(UpdateSchedulerTest, FailuresAreCountedAndAlertedAtFivesAndAfterAHundred)
     EXPECT_EQ(world.desktop.alerts.size(), before);
     EXPECT_EQ(logTexts().last(),
               u"Daily download failed: Download Unavailable. (Error count: 105)"_s);
+}
+
+// A feed file the disk refuses used to be logged "complete" with its new-items alert.
+TEST_F(UpdateSchedulerTest, AFeedIsCompleteOnlyWhenItsFileWasStored)
+{
+    const QString folder = world.context.customFolder + site;
+    const QString feedFile = world.subscriptions().newsFile(site);
+    for (const bool fileRefused : {true, false}) {
+        SCOPED_TRACE(fileRefused ? "feed file refused" : "feed file stored");
+        world.subscriptions().setSiteNumber(site, u"Error Count"_s, 2);
+        QDir().mkpath(folder);
+        // A folder in the feed file's place cannot be replaced, as a full disk cannot be written.
+        if (fileRefused)
+            QDir().mkpath(feedFile);
+        else
+            QDir(feedFile).removeRecursively();
+        control.setTag(site);
+        control.setAction(DownloadAction::rss());
+        control.setSaveFilePath(folder);
+        control.setFileURL(u"http://example.org/daily.xml"_s);
+        writeFeed(control.SaveFileName(), u"Daily"_s, {{u"a"_s}, {u"b"_s}});
+        const std::size_t alertsBefore = world.desktop.alerts.size();
+        emit control.DLComplete(100);
+
+        if (fileRefused) {
+            EXPECT_EQ(logTexts().last(),
+                      u"Daily download failed: File Save Error. (Error count: 3)"_s);
+            EXPECT_EQ(world.desktop.alerts.size(), alertsBefore);
+            EXPECT_EQ(number(u"Total Items"_s), 0);
+        } else {
+            EXPECT_TRUE(logTexts().last().startsWith(u"Daily complete ("_s))
+                << logTexts().last().toStdString();
+            EXPECT_EQ(world.desktop.alerts.size(), alertsBefore + 1);
+            EXPECT_EQ(number(u"Total Items"_s), 2);
+            EXPECT_EQ(number(u"Error Count"_s), 0);
+        }
+    }
 }
 
 TEST_F(UpdateSchedulerTest, OtherFailuresAreLoggedByKind)

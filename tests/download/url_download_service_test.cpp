@@ -428,5 +428,26 @@ TEST_F(UrlDownloadServiceTest, StalledTransferFailsAfterTheTimeout)
     EXPECT_EQ(completionsOf(u"feed"_s), 0);
 }
 
+// A byte now and then restarts the transfer timeout every time; the average rate ends it.
+TEST_F(UrlDownloadServiceTest, ADownloadBelowTheMinimumAverageRateFailsAndTheNextOneRuns)
+{
+    service.setMinimumRate(1000, 300ms);
+    server.route(u"/trickle.xml"_s, HttpTestServer::slow(QByteArray(100000, 'x'), 1, 20ms));
+    download(server.url(u"/trickle.xml"_s));
+    EXPECT_EQ(eventsOf(u"feed"_s).back().kind, UrlDownloadService::Error);
+    EXPECT_TRUE(
+        eventsOf(u"feed"_s).back().text.startsWith(u"Less than 1000 bytes a second received in "_s))
+        << eventsOf(u"feed"_s).back().text.toStdString();
+    EXPECT_EQ(completionsOf(u"feed"_s), 0);
+    EXPECT_FALSE(service.isRunning(u"feed"_s));
+
+    // Slow but steady, and still running well past the grace time: it completes.
+    const QByteArray steady(12000, 's');
+    server.route(u"/steady.xml"_s, HttpTestServer::slow(steady, 400, 20ms));
+    download(server.url(u"/steady.xml"_s));
+    ASSERT_EQ(completionsOf(u"feed"_s), 1);
+    EXPECT_EQ(completions.back().content, steady);
+}
+
 } // namespace
 } // namespace brindle
