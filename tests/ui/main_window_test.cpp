@@ -135,7 +135,10 @@ protected:
         const QModelIndex index = indexOf(node);
         ASSERT_TRUE(index.isValid());
         QTreeView *view = window->treeView();
-        QTest::mouseClick(view->viewport(), button, {}, view->visualRect(index).center());
+        // Near the start of the title: a row is as wide as the widest title and may run on past
+        // the viewport's edge.
+        const QRect row = view->visualRect(index);
+        QTest::mouseClick(view->viewport(), button, {}, QPoint(row.left() + 8, row.center().y()));
     }
 
     FeedWorld world;
@@ -794,8 +797,10 @@ TEST_F(MainWindowTest, ReadingKeysWalkTheUnreadItemsAndActOnTheSelection)
     view->setFocus();
     const auto queued = [&] {
         QStringList ids;
-        for (const DownloadEntry &entry : window->scheduler().queue().entries())
-            ids << entry.siteId;
+        for (const DownloadEntry &entry : window->scheduler().queue().entries()) {
+            if (entry.action == u"RSS")
+                ids << entry.siteId;
+        }
         return ids;
     };
 
