@@ -9,7 +9,6 @@
 #include "extras/program_extras.h"
 #include "feed/delete_commands.h"
 #include "feed/news_tree_controller.h"
-#include "feed/next_unread.h"
 #include "pages/local_pages.h"
 #include "pages/news_pages.h"
 #include "pages/templates.h"
@@ -43,7 +42,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -52,7 +50,6 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -778,95 +775,6 @@ void MainWindow::addSubscription()
     m_addSiteDialog->setWindowModality(Qt::ApplicationModal);
     connect(m_addSiteDialog, &QDialog::finished, this, &MainWindow::refreshUpdateAll);
     m_addSiteDialog->show();
-}
-
-void MainWindow::subscribeTo(const QString &address)
-{
-    if (isHidden() && m_tray) {
-        m_tray->GetFromTray();
-    } else {
-        if (isMinimized())
-            showNormal();
-        show();
-    }
-    raise();
-    activateWindow();
-    addSubscription();
-    if (!m_addSiteDialog)
-        return;
-    m_addSiteDialog->tabs()->setCurrentIndex(0);
-    m_addSiteDialog->addressBox()->setText(address);
-    m_addSiteDialog->checkAddress();
-    m_addSiteDialog->raise();
-    m_addSiteDialog->activateWindow();
-}
-
-ReadingCommands MainWindow::readingCommands()
-{
-    // The subscription of the selected node: itself, or the one an item belongs to.
-    const auto selectedSubscription = [this]() -> NewsNode * {
-        NewsNode *node = selectedNode();
-        if (node && node->kind() == NewsNode::Kind::Item)
-            node = node->parent();
-        return node && node->kind() == NewsNode::Kind::Subscription ? node : nullptr;
-    };
-    ReadingCommands commands;
-    commands.deleteSelected = [this] {
-        if (NewsNode *node = selectedNode()) {
-            if (node->kind() == NewsNode::Kind::Subscription)
-                deleteSubscription();
-            else if (node->kind() == NewsNode::Kind::Group)
-                deleteGroup();
-        }
-    };
-    commands.updateSelected = [this, selectedSubscription] {
-        if (NewsNode *subscription = selectedSubscription()) {
-            m_scheduler->QueueSubscriptionUpdate(subscription->key());
-            m_scheduler->switchQueueTimerOn();
-        }
-    };
-    commands.updateAll = [this] { updateAll(); };
-    commands.selectNextUnread = [this] {
-        // The page follows when the key comes up, as for every key move in the tree.
-        if (NewsNode *item = nextUnreadItem(m_tree, selectedNode())) {
-            m_tree.setSelected(item);
-            m_treeView->scrollTo(m_treeModel->indexOf(item));
-        }
-    };
-    commands.markSubscriptionRead = [this, selectedSubscription] {
-        if (NewsNode *subscription = selectedSubscription()) {
-            m_tree.setSelected(subscription);
-            markReadStatus(true);
-        }
-    };
-    return commands;
-}
-
-void MainWindow::openOptions()
-{
-    if (m_optionsDialog) {
-        m_optionsDialog->raise();
-        m_optionsDialog->activateWindow();
-        return;
-    }
-    // The dialogs over the main window go first: they hold values that the options may change.
-    const QList<QDialog *> dialogs = findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QDialog *dialog : dialogs) {
-        if (dialog->isVisible())
-            dialog->close();
-    }
-    m_optionsDialog = new OptionsDialog(m_store, m_context, *m_optionsSaver,
-                                        m_asker == m_boxAsker.get() ? nullptr : m_asker, this);
-    m_optionsDialog->setAttribute(Qt::WA_DeleteOnClose);
-    // The main window takes no input while the dialog is open.
-    m_optionsDialog->setWindowModality(Qt::ApplicationModal);
-    connect(m_optionsDialog, &QDialog::finished, this, &MainWindow::refreshUpdateAll);
-    m_optionsDialog->show();
-}
-
-OptionsDialog *MainWindow::optionsDialog() const
-{
-    return m_optionsDialog;
 }
 
 void MainWindow::deleteSubscription()
