@@ -32,6 +32,9 @@ constexpr qint32 kReadError = 18;
 // The name field of the classic header record holds this many characters.
 constexpr int kMaxNameLength = 260;
 constexpr int kMaxComponentBytes = 255;
+constexpr size_t kCopyBlock = 256 * 1024;
+// The library reads a whole block at each header after skipping stored data we copied ourselves.
+constexpr size_t kLibraryBlock = 16 * 1024;
 
 // A file descriptor closed with its owner.
 class Fd
@@ -165,7 +168,11 @@ public:
         archive_read_support_format_rar(m_handle.get());
         archive_read_support_format_rar5(m_handle.get());
         const QByteArray path = QFile::encodeName(m_archivePath);
-        if (archive_read_open_filename(m_handle.get(), path.constData(), 1024 * 1024) != ARCHIVE_OK)
+        if (archive_read_open_filename(m_handle.get(), path.constData(), kLibraryBlock) !=
+            ARCHIVE_OK)
+            return fail({kReadError, {}});
+        m_archive = Fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+        if (!m_archive.isOpen())
             return fail({kReadError, {}});
         m_root =
             Fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -235,10 +242,15 @@ private:
         }
         if (!header.hasCrc)
             return Failure{0, QStringLiteral("No CRC-32 to check, refused")};
-        const Fd folder = openFolders(m_root.get(), parts->mid(0, parts->size() - 1));
-        if (!folder.isOpen())
+        // Entries of one folder follow each other: its descriptor is kept for the next one.
+        const QStringList folders = parts->mid(0, parts->size() - 1);
+        if (!m_folder.isOpen() || folders != m_folderParts) {
+            m_folder = openFolders(m_root.get(), folders);
+            m_folderParts = folders;
+        }
+        if (!m_folder.isOpen())
             return Failure{kCreateError, {}};
-        return writeFile(folder.get(), parts->last().toUtf8(), header);
+        return writeFile(m_folder.get(), parts->last().toUtf8(), header);
     }
 
     // Into a temporary file beside the target, renamed over it once size and CRC match.
@@ -254,7 +266,11 @@ private:
         }
         if (!file.isOpen())
             return Failure{kCreateError, {}};
-        std::optional<Failure> failure = copyData(file.get(), header);
+        // Stored bytes are read straight from the archive, where our headers place them: one
+        // pass in large blocks instead of the library's data path, which checks its own CRC too.
+        std::optional<Failure> failure = header.stored && header.packedSize == header.unpackedSize
+                                             ? copyStored(file.get(), header)
+                                             : copyData(file.get(), header);
         if (!failure && ::close(file.release()) != 0)
             failure = Failure{17, {}};
         if (!failure && ::renameat(folder, temporary.constData(), folder, target.constData()) != 0)
@@ -262,6 +278,47 @@ private:
         if (failure)
             ::unlinkat(folder, temporary.constData(), 0);
         return failure;
+    }
+
+    std::optional<Failure> copyStored(int file, const RarHeaderEntry &header)
+    {
+        // Not zeroed: every byte used is read first.
+        if (!m_buffer)
+            m_buffer.reset(new unsigned char[kCopyBlock]);
+        quint64 done = 0;
+        quint32 crc = 0;
+        while (done < header.unpackedSize) {
+            const size_t want = size_t(qMin<quint64>(kCopyBlock, header.unpackedSize - done));
+            const ssize_t count =
+                ::pread(m_archive.get(), m_buffer.get(), want, off_t(header.dataOffset + done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return Failure{kReadError, {}};
+            // The archive ends inside the entry.
+            if (count == 0)
+                return Failure{kCrcError, {}};
+            crc = quint32(crc32_z(crc, m_buffer.get(), size_t(count)));
+            if (!writeAll(file, m_buffer.get(), size_t(count)))
+                return Failure{kWriteError, {}};
+            done += quint64(count);
+        }
+        if (crc != header.crc)
+            return Failure{kCrcError, {}};
+        return std::nullopt;
+    }
+
+    static bool writeAll(int file, const unsigned char *bytes, size_t size)
+    {
+        for (size_t done = 0; done < size;) {
+            const ssize_t count = ::write(file, bytes + done, size - done);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return false;
+            done += size_t(count);
+        }
+        return true;
     }
 
     std::optional<Failure> copyData(int file, const RarHeaderEntry &header)
@@ -282,14 +339,8 @@ private:
             // zlib's CRC-32 is the one of the archive headers, and several times faster than a
             // table a byte at a time.
             crc = quint32(crc32_z(crc, bytes, size));
-            for (size_t done = 0; done < size;) {
-                const ssize_t count = ::write(file, bytes + done, size - done);
-                if (count < 0 && errno == EINTR)
-                    continue;
-                if (count <= 0)
-                    return Failure{kWriteError, {}};
-                done += size_t(count);
-            }
+            if (!writeAll(file, bytes, size))
+                return Failure{kWriteError, {}};
             written += size;
         }
         if (written != header.unpackedSize || crc != header.crc)
@@ -301,7 +352,11 @@ private:
     QString m_archivePath;
     const RarScan &m_scan;
     std::unique_ptr<archive, ArchiveCloser> m_handle;
+    Fd m_archive; // read by us for stored entries
     Fd m_root;
+    Fd m_folder; // of the last file written
+    QStringList m_folderParts;
+    std::unique_ptr<unsigned char[]> m_buffer;
 };
 
 } // namespace

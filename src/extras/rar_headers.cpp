@@ -68,7 +68,9 @@ private:
 class Scanner
 {
 public:
-    Scanner(QFile &file, int maxEntries) : m_file(file), m_maxEntries(maxEntries) {}
+    Scanner(QFile &file, int maxEntries)
+        : m_file(file), m_size(quint64(qMax<qint64>(file.size(), 0))), m_maxEntries(maxEntries)
+    {}
 
     RarScan run()
     {
@@ -98,11 +100,11 @@ private:
             return std::nullopt;
         return bytes;
     }
-    bool atEnd(quint64 position) const { return position >= quint64(m_file.size()); }
+    bool atEnd(quint64 position) const { return position >= m_size; }
     // Moves past a block of headerSize + dataSize bytes; false when the file ends inside it.
     bool advance(quint64 headerSize, quint64 dataSize)
     {
-        const quint64 rest = quint64(m_file.size()) - m_position;
+        const quint64 rest = m_size - m_position;
         if (headerSize > rest || dataSize > rest - headerSize)
             return false;
         m_position += headerSize + dataSize;
@@ -147,6 +149,7 @@ private:
                 RarHeaderEntry entry;
                 if (!readFile4(reader, flags, entry, dataSize))
                     return RarScanEnd::Damaged;
+                entry.dataOffset = m_position + size;
                 if (type == 0x74 && !add(entry))
                     return RarScanEnd::TooMany;
             } else if (flags & 0x8000) {
@@ -161,10 +164,11 @@ private:
     static bool readFile4(HeaderReader &reader, quint64 flags, RarHeaderEntry &entry,
                           quint64 &dataSize)
     {
-        quint64 packed = 0, unpacked = 0, ignored = 0, hostOs = 0, crc = 0, nameSize = 0;
+        quint64 packed = 0, unpacked = 0, ignored = 0, hostOs = 0, crc = 0, method = 0;
+        quint64 nameSize = 0;
         if (!reader.fixed(4, packed) || !reader.fixed(4, unpacked) || !reader.fixed(1, hostOs) ||
-            !reader.fixed(4, crc) || !reader.fixed(4, ignored) || !reader.fixed(2, ignored) ||
-            !reader.fixed(2, nameSize) || !reader.fixed(4, ignored))
+            !reader.fixed(4, crc) || !reader.fixed(4, ignored) || !reader.fixed(1, ignored) ||
+            !reader.fixed(1, method) || !reader.fixed(2, nameSize) || !reader.fixed(4, ignored))
             return false;
         if (flags & 0x0100) {
             quint64 highPacked = 0, highUnpacked = 0;
@@ -184,6 +188,8 @@ private:
         entry.hasCrc = true;
         entry.crc = quint32(crc);
         entry.unpackedSize = unpacked;
+        entry.stored = method == 0x30;
+        entry.packedSize = packed;
         dataSize = packed;
         return true;
     }
@@ -195,7 +201,7 @@ private:
                 return first ? RarScanEnd::Damaged : RarScanEnd::Complete;
             // CRC32, then the header size as a number of at most three bytes.
             const std::optional<QByteArray> lead =
-                readAt(m_position, qMin<quint64>(7, quint64(m_file.size()) - m_position));
+                readAt(m_position, qMin<quint64>(7, m_size - m_position));
             if (!lead || lead->size() < 5)
                 return RarScanEnd::Damaged;
             HeaderReader leadReader(*lead);
@@ -227,6 +233,8 @@ private:
                 const QByteArray extra = header->right(qsizetype(extraSize));
                 if (!readFile5(reader, extra, entry))
                     return RarScanEnd::Damaged;
+                entry.dataOffset = m_position + headerBytes;
+                entry.packedSize = dataSize;
                 if (!add(entry))
                     return RarScanEnd::TooMany;
             }
@@ -245,8 +253,8 @@ private:
         quint64 crc = 0;
         if ((fileFlags & 0x04) && !reader.fixed(4, crc))
             return false;
-        quint64 nameSize = 0;
-        if (!reader.vint(ignored) || !reader.vint(ignored) || !reader.vint(nameSize) ||
+        quint64 compression = 0, nameSize = 0;
+        if (!reader.vint(compression) || !reader.vint(ignored) || !reader.vint(nameSize) ||
             nameSize > quint64(reader.remaining()))
             return false;
         entry.nameHasNul = reader.take(nameSize).contains('\0');
@@ -255,6 +263,8 @@ private:
         entry.crc = quint32(crc);
         // An unknown size is taken as the largest one, which the caps refuse.
         entry.unpackedSize = (fileFlags & 0x08) ? ~quint64(0) : unpacked;
+        // Bits 7 to 9 of the compression information: method 0 stores.
+        entry.stored = ((compression >> 7) & 0x07) == 0;
         // Extra records: size, type, data; type 1 marks an encrypted entry.
         qsizetype at = 0;
         while (at < extra.size()) {
@@ -273,6 +283,7 @@ private:
     }
 
     QFile &m_file;
+    quint64 m_size; // asked once: each question is a system call
     int m_maxEntries;
     quint64 m_position = 0;
     RarScan m_scan;
@@ -283,7 +294,8 @@ private:
 RarScan scanRarHeaders(const QString &archive, int maxEntries)
 {
     QFile file(archive);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Unbuffered: each header is read with a seek, after which a buffer would be filled anew.
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         RarScan scan;
         scan.end = RarScanEnd::ReadFailed;
         return scan;

@@ -20,6 +20,9 @@ struct RarHeaderEntry
     bool hasCrc = false;
     quint32 crc = 0;
     quint64 unpackedSize = 0;
+    bool stored = false;    // kept without compression: the data are the file's bytes
+    quint64 dataOffset = 0; // where the entry's data start in the archive file
+    quint64 packedSize = 0; // bytes of data in the archive file
 };
 
 enum class RarScanEnd

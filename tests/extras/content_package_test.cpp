@@ -136,6 +136,28 @@ TEST_F(ContentPackageTest, TopLevelEntriesAndFoldersLandInTheCustomFolderItself)
     }
 }
 
+// Entries larger than one copy block, and folders left and come back to.
+TEST_F(ContentPackageTest, LargeEntriesAndAlternatingFoldersKeepEveryByteInPlace)
+{
+    QByteArray large(600 * 1024 + 7, '\0');
+    for (int i = 0; i < large.size(); ++i)
+        large[i] = char(i % 251);
+    for (const Format &format : kFormats) {
+        SCOPED_TRACE(format.name);
+        ASSERT_TRUE(unpack(format.write(
+            {{"S\\a.gif", large}, {"T\\b.htm", "b"}, {"S\\c.htm", "c"}, {"d.htm", "d"}})));
+        EXPECT_EQ(contents(u"custom/S/a.gif"_s), large);
+        EXPECT_EQ(contents(u"custom/T/b.htm"_s), "b");
+        EXPECT_EQ(contents(u"custom/S/c.htm"_s), "c");
+        EXPECT_EQ(contents(u"custom/d.htm"_s), "d");
+        EXPECT_EQ(everything(), texts({u"custom/S/a.gif"_s, u"custom/S/c.htm"_s,
+                                       u"custom/T/b.htm"_s, u"custom/d.htm"_s}));
+        QDir(customFolder() + u"S"_s).removeRecursively();
+        QDir(customFolder() + u"T"_s).removeRecursively();
+        QFile::remove(customFolder() + u"d.htm"_s);
+    }
+}
+
 TEST_F(ContentPackageTest, AnExistingFileIsOverwrittenAndOthersStay)
 {
     ASSERT_TRUE(unpack(rar4({{"S\\custom.ini", "old"}, {"S\\old.gif", "kept"}})));
