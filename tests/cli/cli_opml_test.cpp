@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -83,7 +84,11 @@ TEST_F(CliOpml, ImportPrintsEachSubscriptionAndTheExportCarriesThemBack)
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     const ProgramRun toStdout = run({u"export-opml"_s});
-    EXPECT_EQ(toStdout.out.toUtf8(), written.readAll());
+    // The same document either way, but for the moment it was made.
+    const auto withoutDate = [](QString document) {
+        return document.remove(QRegularExpression(u"<dateCreated>[^<]*</dateCreated>"_s));
+    };
+    EXPECT_EQ(withoutDate(toStdout.out), withoutDate(QString::fromUtf8(written.readAll())));
     QXmlStreamReader xml(toStdout.out);
     QStringList addresses;
     while (!xml.atEnd()) {
