@@ -40,6 +40,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -55,6 +56,13 @@
 #include <QUrl>
 
 #include <algorithm>
+
+// The resources live in a static library: their registration must be pulled in by hand, and
+// Q_INIT_RESOURCE only works outside a namespace.
+static void initAppResources()
+{
+    Q_INIT_RESOURCE(app);
+}
 
 namespace brindle {
 
@@ -84,7 +92,9 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
     setWindowTitle(context.programName);
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     // On the application, so that every dialog and message box takes it too.
-    QApplication::setWindowIcon(m_images.icon(QStringLiteral("tray_icon")));
+    // The program's own icon, the one its desktop entry installs.
+    initAppResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/brindle.svg")));
     setWindowIcon(QApplication::windowIcon());
 
     m_alerts = new AlertCenter(context.programName,

@@ -300,6 +300,7 @@ TEST_F(MainWindowTest, ControlsSitInWhiteFramesAndTheWindowsHaveTheProgramsIcon)
 
     // The program's icon, on the application: every dialog takes it.
     EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_FALSE(QApplication::windowIcon().pixmap(32, 32).isNull());
     EXPECT_EQ(window->windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 
