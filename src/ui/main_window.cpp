@@ -102,7 +102,7 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
     m_trayIcon = new TrayIcon(*this, m_images, *m_alerts, m_log, this);
     m_tray = m_trayIcon;
     m_trayIcon->setRestoringHook([this] { m_restoring = true; });
-    m_alerts->setRestoreHandler([this] { restoreFromAlert(*this, m_tray); });
+    m_alerts->setRestoreHandler([this] { bringWindowBack(*this, m_tray); });
     m_storeProblems = std::make_unique<StoreProblems>(store, m_log, this);
 
     DesktopHooks hooks;
@@ -260,7 +260,10 @@ void MainWindow::buildMenus()
     on(m_subscriptionActions[PopupMenuState::SubscriptionAdd], [this] { addSubscription(); });
     on(m_subscriptionActions[PopupMenuState::SubscriptionEdit], [this] { editSubscription(); });
     on(m_subscriptionActions[PopupMenuState::SubscriptionDelete], [this] { deleteSubscription(); });
-    on(m_subscriptionActions[PopupMenuState::SubscriptionUpdate], [this] { updateSubscription(); });
+    on(m_subscriptionActions[PopupMenuState::SubscriptionUpdate], [this] {
+        if (NewsNode *node = selectedNode())
+            updateSubscription(node->key());
+    });
     on(m_groupActions[PopupMenuState::GroupAdd], [this] { addGroup(); });
     on(m_groupActions[PopupMenuState::GroupEdit], [this] { editGroup(); });
     on(m_groupActions[PopupMenuState::GroupDelete], [this] { deleteGroup(); });
@@ -808,12 +811,10 @@ void MainWindow::deleteGroup()
     DELETE_Group(*m_controller, *m_asker);
 }
 
-void MainWindow::updateSubscription()
+void MainWindow::updateSubscription(const QString &siteId)
 {
-    if (NewsNode *node = selectedNode()) {
-        m_scheduler->QueueSubscriptionUpdate(node->key());
-        m_scheduler->switchQueueTimerOn();
-    }
+    m_scheduler->QueueSubscriptionUpdate(siteId);
+    m_scheduler->switchQueueTimerOn();
 }
 
 void MainWindow::updateAll()

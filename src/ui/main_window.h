@@ -187,7 +187,7 @@ private:
     // "Update ALL Subscriptions" in the popup: enabled while there is a subscription.
     void refreshUpdateAll();
     void deleteGroup();
-    void updateSubscription();
+    void updateSubscription(const QString &siteId);
     void updateAll();
     void clearLog();
     void showLocalPage(int pageNumber);

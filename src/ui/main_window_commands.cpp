@@ -1,13 +1,12 @@
 // The main window's commands from outside its menus: a feed handed in, the reading keys of the
 // tree, and the options dialog.
-#include "download/update_scheduler.h"
 #include "feed/news_tree.h"
 #include "feed/next_unread.h"
 #include "ui/add_site_dialog.h"
 #include "ui/main_window.h"
 #include "ui/news_tree_model.h"
 #include "ui/options_dialog.h"
-#include "ui/tray_host.h"
+#include "ui/tray_icon.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -17,15 +16,7 @@ namespace brindle {
 
 void MainWindow::subscribeTo(const QString &address)
 {
-    if (isHidden() && m_tray) {
-        m_tray->GetFromTray();
-    } else {
-        if (isMinimized())
-            showNormal();
-        show();
-    }
-    raise();
-    activateWindow();
+    bringWindowBack(*this, m_tray);
     addSubscription();
     if (!m_addSiteDialog)
         return;
@@ -55,10 +46,8 @@ ReadingCommands MainWindow::readingCommands()
         }
     };
     commands.updateSelected = [this, selectedSubscription] {
-        if (NewsNode *subscription = selectedSubscription()) {
-            m_scheduler->QueueSubscriptionUpdate(subscription->key());
-            m_scheduler->switchQueueTimerOn();
-        }
+        if (NewsNode *subscription = selectedSubscription())
+            updateSubscription(subscription->key());
     };
     commands.updateAll = [this] { updateAll(); };
     commands.selectNextUnread = [this] {

@@ -163,7 +163,7 @@ void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
         bringForward(m_window);
 }
 
-void restoreFromAlert(QWidget &window, TrayHost *tray)
+void bringWindowBack(QWidget &window, TrayHost *tray)
 {
     if (window.isVisible() || !tray) {
         window.setWindowState(window.windowState() & ~Qt::WindowMinimized);

@@ -84,8 +84,9 @@ private:
     bool m_noTrayTold = false;
 };
 
-// What a click on the message of an alert that restores does: a window still on the screen
-// (minimised) comes back to its normal state; one hidden in the tray comes back from there.
-void restoreFromAlert(QWidget &window, TrayHost *tray);
+// Brings the window back for the user (a click on a restoring alert, a feed handed in): a window
+// still on the screen (minimised) comes back to its normal state; one hidden in the tray comes
+// back from there.
+void bringWindowBack(QWidget &window, TrayHost *tray);
 
 } // namespace brindle

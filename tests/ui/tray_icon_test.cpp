@@ -158,11 +158,11 @@ TEST_F(TrayIconTest, AnAlertRestoresAMinimisedWindowOrBringsItBackFromTheTray)
 {
     RecordingTray recording;
     window.showMinimized();
-    restoreFromAlert(window, &recording);
+    bringWindowBack(window, &recording);
     EXPECT_FALSE(window.isMinimized());
     EXPECT_EQ(recording.gets, 0);
     window.hide();
-    restoreFromAlert(window, &recording);
+    bringWindowBack(window, &recording);
     EXPECT_EQ(recording.gets, 1);
 }
 
