@@ -1,6 +1,7 @@
 #include "core/subscription_store.h"
 
 #include "core/file_helpers.h"
+#include "core/group_identifier.h"
 #include "core/id_list.h"
 #include "core/options.h"
 
@@ -103,6 +104,24 @@ void SubscriptionStore::listGroup(const QString &groupId)
                          idListAppend(list, groupId), TypeString);
     }
     m_store.CreateKey(m_context.hive, groupKey(groupId));
+}
+
+void SubscriptionStore::setGroupValues(const QString &groupId, const QString &name,
+                                       const QString &iconPath, bool sorted)
+{
+    setGroupText(groupId, QStringLiteral("Name"), name);
+    setGroupText(groupId, QStringLiteral("Icon"), iconPath);
+    m_store.SetValue(m_context.hive, groupKey(groupId), QStringLiteral("Sort"), sorted ? 1 : 0,
+                     TypeNumber);
+}
+
+QString SubscriptionStore::createGroup(const QString &name, const QString &iconPath, bool sorted,
+                                       const QDateTime &now)
+{
+    const QString groupId = newGroupId(now, groupIds());
+    listGroup(groupId);
+    setGroupValues(groupId, name, iconPath, sorted);
+    return groupId;
 }
 
 void SubscriptionStore::createSubscription(const NewSubscription &subscription)

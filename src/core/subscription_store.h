@@ -4,6 +4,7 @@
 #include "core/channel_details.h"
 #include "core/settings_store.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,13 @@ public:
     void Remove_Group(const QString &groupId);
     // Puts a group on the group list (at its end, when not there yet) and makes its key.
     void listGroup(const QString &groupId);
+    // A group's "Name", "Icon" and "Sort".
+    void setGroupValues(const QString &groupId, const QString &name, const QString &iconPath,
+                        bool sorted);
+    // A new group as the group dialog makes it: the identifier of `now` (moved on while taken),
+    // its list entry, its key and its values. Returns the identifier.
+    QString createGroup(const QString &name, const QString &iconPath, bool sorted,
+                        const QDateTime &now);
     // The key, the list entry and every value of a new subscription, in order.
     void createSubscription(const NewSubscription &subscription);
 

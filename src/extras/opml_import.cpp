@@ -1,7 +1,6 @@
 #include "extras/opml_import.h"
 
 #include "core/file_helpers.h"
-#include "core/group_identifier.h"
 #include "core/subscription_store.h"
 #include "feed/feed_address.h"
 
@@ -128,9 +127,8 @@ OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &
     QSet<QString> subscribed;
     for (const QString &siteId : subscriptions.siteIds())
         subscribed.insert(siteId);
-    QStringList groupIds = subscriptions.groupIds();
     QHash<QString, QString> groupByName; // the first listed group of each name
-    for (const QString &groupId : groupIds) {
+    for (const QString &groupId : subscriptions.groupIds()) {
         const QString name = subscriptions.groupValue(groupId, u"Name"_s).toText();
         if (!name.isEmpty() && !groupByName.contains(name))
             groupByName.insert(name, groupId);
@@ -141,13 +139,7 @@ OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &
         const auto found = groupByName.constFind(folder);
         if (found != groupByName.constEnd())
             return found.value();
-        const QString groupId = newGroupId(now, groupIds);
-        subscriptions.listGroup(groupId);
-        subscriptions.setGroupText(groupId, u"Name"_s, folder);
-        subscriptions.setGroupText(groupId, u"Icon"_s, QString());
-        subscriptions.store().SetValue(context.hive, subscriptions.groupKey(groupId), u"Sort"_s, 0,
-                                       TypeNumber);
-        groupIds << groupId;
+        const QString groupId = subscriptions.createGroup(folder, QString(), false, now);
         groupByName.insert(folder, groupId);
         result.newGroupIds << groupId;
         return groupId;

@@ -1,7 +1,6 @@
 #include "feed/group_properties.h"
 
 #include "core/desktop_hooks.h"
-#include "core/group_identifier.h"
 #include "feed/icon_check.h"
 #include "feed/news_tree_controller.h"
 
@@ -51,13 +50,6 @@ QString applyGroupEdits(NewsTreeController &news, GroupDialogMode mode, const QS
 {
     SubscriptionStore &subscriptions = news.subscriptions();
     NewsTree &tree = news.tree();
-    const auto writeValues = [&](const QString &id) {
-        subscriptions.setGroupText(id, kName, edits.name);
-        subscriptions.setGroupText(id, kIcon, edits.iconPath);
-        subscriptions.store().SetValue(subscriptions.context().hive, subscriptions.groupKey(id),
-                                       kSort, edits.sorted ? 1 : 0, TypeNumber);
-    };
-
     QString id = groupId;
     if (mode == GroupDialogMode::Edit) {
         QString image = QStringLiteral("group");
@@ -69,15 +61,13 @@ QString applyGroupEdits(NewsTreeController &news, GroupDialogMode mode, const QS
                     image = QStringLiteral("group");
             }
         }
-        writeValues(id);
+        subscriptions.setGroupValues(id, edits.name, edits.iconPath, edits.sorted);
         if (NewsNode *node = tree.group(id)) {
             tree.setText(node, edits.name);
             tree.setImageKey(node, image);
         }
     } else {
-        id = newGroupId(now, subscriptions.groupIds());
-        subscriptions.listGroup(id);
-        writeValues(id);
+        id = subscriptions.createGroup(edits.name, edits.iconPath, edits.sorted, now);
         news.ADD_Group_Node(id);
     }
     if (NewsNode *node = tree.group(id))
