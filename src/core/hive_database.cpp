@@ -1,5 +1,7 @@
 #include "core/hive_database.h"
 
+#include "core/wal_checkpointer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -182,6 +184,18 @@ bool HiveDatabase::openDatabase()
     }
     if (!inMemory && !exec("PRAGMA journal_mode=WAL"))
         return false;
+    if (!inMemory) {
+        // In place of the checkpoint a commit would run itself once the log is long.
+        m_checkpointer = std::make_unique<WalCheckpointer>(m_fileName);
+        sqlite3_wal_hook(
+            m_db,
+            [](void *checkpointer, sqlite3 *, const char *, int pages) {
+                if (pages >= WalCheckpointer::pagesBeforeCheckpoint)
+                    static_cast<WalCheckpointer *>(checkpointer)->request();
+                return SQLITE_OK;
+            },
+            m_checkpointer.get());
+    }
     // In WAL mode a commit has reached the file system when it returns, which is what a kill
     // of the process needs; NORMAL leaves out only the fsync that guards against power loss.
     if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA mmap_size=268435456") ||
@@ -263,6 +277,7 @@ void HiveDatabase::close()
     m_inSharedRead = false;
     m_inBatch = false;
     m_keyIds.clear();
+    m_checkpointer.reset();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

@@ -8,12 +8,15 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace brindle {
+
+class WalCheckpointer;
 
 // One hive of the settings store: one SQLite database file in WAL mode (or ":memory:"). Key
 // paths and value names arrive case-folded and UTF-8 encoded, which is how they are compared;
@@ -109,6 +112,8 @@ private:
     QString m_fileName;
     State m_state = State::Closed;
     sqlite3 *m_db = nullptr;
+    // Copies the log back into the file off this thread (a file's connection, not in memory).
+    std::unique_ptr<WalCheckpointer> m_checkpointer;
     bool m_inSharedRead = false;
     int m_batchDepth = 0;
     bool m_inBatch = false; // the batch's transaction is open
