@@ -8,7 +8,7 @@
 #include "download/download_control.h"
 #include "download/extras_handler.h"
 #include "download/queue_tick.h"
-#include "feed/feed_merge.h"
+#include "feed/feed_merge_job.h"
 #include "feed/news_tree_controller.h"
 
 #include <QFile>
@@ -49,6 +49,8 @@ UpdateScheduler::UpdateScheduler(NewsTreeController &news, ActivityLog &log, bkD
     connect(&control, &bkDLControl::DLProgress, this, &UpdateScheduler::onProgress);
     connect(&control, &bkDLControl::DLCanceled, this, &UpdateScheduler::onCanceled);
 }
+
+UpdateScheduler::~UpdateScheduler() = default;
 
 void UpdateScheduler::setClock(Clock clock, QLocale locale)
 {
@@ -240,7 +242,8 @@ void UpdateScheduler::onComplete(qint32 bytes)
         } else if (action == DownloadAction::custom()) {
             completeCustomContent(m_control.Tag());
         } else if (action == DownloadAction::rss()) {
-            completeFeed(m_control.Tag());
+            if (completeFeed(m_control.Tag()))
+                return; // the download ends with the merge
         }
     }
     m_queueTick->downloadEnded();
@@ -257,7 +260,7 @@ void UpdateScheduler::completeCustomContent(const QString &siteId)
     QFile::remove(package);
 }
 
-void UpdateScheduler::completeFeed(const QString &siteId)
+bool UpdateScheduler::completeFeed(const QString &siteId)
 {
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const QString feedFile = subscriptions.newsFile(siteId);
@@ -266,16 +269,31 @@ void UpdateScheduler::completeFeed(const QString &siteId)
     // locked store refused is a failed download, and the old feed stays.
     if (!adopted.stored) {
         failFeed(siteId, downloadErrorKind(FileSaveError));
-        return;
+        return false;
     }
-    const bool merged = MERGE_News_File(m_news, feedFile, siteId, true, [&] {
-        subscriptions.setSiteNumber(siteId, kErrorCount, 0);
-        m_log.add(displayTitle(siteId) + QStringLiteral(" complete (") + SizeText(adopted.length) +
-                      u')',
-                  LogDownloadFinished);
-    });
-    if (!merged)
+    m_merge = std::make_unique<FeedMergeJob>(
+        m_news, feedFile, siteId, true,
+        [=, this] {
+            m_news.subscriptions().setSiteNumber(siteId, kErrorCount, 0);
+            m_log.add(displayTitle(siteId) + QStringLiteral(" complete (") +
+                          SizeText(adopted.length) + u')',
+                      LogDownloadFinished);
+        },
+        this);
+    connect(m_merge.get(), &FeedMergeJob::finished, this,
+            [this, siteId](bool stored) { mergeEnded(siteId, stored); });
+    m_merge->start();
+    return true;
+}
+
+void UpdateScheduler::mergeEnded(const QString &siteId, bool stored)
+{
+    // Not deleted from within its own signal; until then it is a child like any other.
+    m_merge.release()->deleteLater();
+    if (!stored)
         failFeed(siteId, downloadErrorKind(FileSaveError));
+    m_queueTick->downloadEnded();
+    emit mergeFinished();
 }
 
 void UpdateScheduler::onError(qint32 code, const QString &)

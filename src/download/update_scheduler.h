@@ -9,11 +9,13 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 namespace brindle {
 
 class ActivityLog;
 class ExtrasHandler;
+class FeedMergeJob;
 class NewsTreeController;
 class QueueTick;
 class bkDLControl;
@@ -32,6 +34,8 @@ public:
     UpdateScheduler(NewsTreeController &news, ActivityLog &log, bkDLControl &control,
                     DesktopHooks hooks, ExtrasHandler *extras, int queueTickMs = 1000,
                     QObject *parent = nullptr);
+    // A merge still under way is stored whole.
+    ~UpdateScheduler() override;
 
     DownloadQueue &queue() { return m_queue; }
     bool isQueueTimerOn() const;
@@ -56,19 +60,25 @@ public:
 
     void UPDATE_Timer();
     void Check_Download_Queue();
+    // A downloaded feed is being merged: the queue waits for it.
+    bool isMerging() const { return m_merge != nullptr; }
 
 signals:
     // The download progress bar: its maximum and value.
     void downloadProgress(int maximum, int value);
     // Check_Download_Queue found the queue empty and switched its tick off.
     void queueDrained();
+    // A downloaded feed's merge ended, stored or not.
+    void mergeFinished();
 
 private:
     void onComplete(qint32 bytes);
     void onError(qint32 code, const QString &text);
     void onProgress(float percent, qint32 bytesRead, qint32 totalBytes);
     void onCanceled();
-    void completeFeed(const QString &siteId);
+    // True while the feed merges: the download ends when the merge does.
+    bool completeFeed(const QString &siteId);
+    void mergeEnded(const QString &siteId, bool stored);
     void completeCustomContent(const QString &siteId);
     void failFeed(const QString &siteId, const QString &kind);
     QString displayTitle(const QString &siteId) const;
@@ -84,6 +94,7 @@ private:
     DownloadQueue m_queue;
     QTimer m_minuteTimer;
     QueueTick *m_queueTick = nullptr;
+    std::unique_ptr<FeedMergeJob> m_merge;
     Clock m_clock;
     QLocale m_locale;
 };

@@ -112,14 +112,7 @@ NewsNode *NewsTree::addSubscription(NewsNode *group, const QString &siteId, cons
 NewsNode *NewsTree::addItem(NewsNode *subscription, int number, const QString &text,
                             const QString &tag, const QString &imageKey, bool bold)
 {
-    auto node = std::make_unique<NewsNode>();
-    node->m_kind = NewsNode::Kind::Item;
-    node->m_number = number;
-    node->m_text = text;
-    node->m_tag = tag;
-    node->m_imageKey = imageKey;
-    node->m_bold = bold;
-    return insert(subscription, std::move(node));
+    return insert(subscription, makeItem(number, text, tag, imageKey, bold));
 }
 
 void NewsTree::forget(NewsNode *node)
@@ -164,6 +157,52 @@ void NewsTree::removeChildren(NewsNode *parent)
     children.clear();
     if (NewsTreeListener *listener = notified())
         listener->nodesRemoved();
+}
+
+std::unique_ptr<NewsNode> NewsTree::makeItem(int number, const QString &text, const QString &tag,
+                                             const QString &imageKey, bool bold)
+{
+    auto node = std::make_unique<NewsNode>();
+    node->m_kind = NewsNode::Kind::Item;
+    node->m_number = number;
+    node->m_text = text;
+    node->m_tag = tag;
+    node->m_imageKey = imageKey;
+    node->m_bold = bold;
+    return node;
+}
+
+std::vector<std::unique_ptr<NewsNode>>
+NewsTree::swapItems(NewsNode *subscription, std::vector<std::unique_ptr<NewsNode>> items)
+{
+    Children &children = subscription->m_children;
+    Children old;
+    if (!children.empty()) {
+        for (const auto &child : children)
+            forget(child.get());
+        if (NewsTreeListener *listener = notified())
+            listener->nodesAboutToBeRemoved(subscription, 0, int(children.size()) - 1);
+        old.swap(children);
+        if (NewsTreeListener *listener = notified())
+            listener->nodesRemoved();
+    }
+    if (items.empty())
+        return old;
+    if (sorts(subscription)) {
+        for (auto &item : items)
+            insert(subscription, std::move(item));
+        return old;
+    }
+    if (NewsTreeListener *listener = notified())
+        listener->nodesAboutToBeInserted(subscription, 0, int(items.size()) - 1);
+    children = std::move(items);
+    for (std::size_t row = 0; row < children.size(); ++row) {
+        children[row]->m_parent = subscription;
+        children[row]->m_row = int(row);
+    }
+    if (NewsTreeListener *listener = notified())
+        listener->nodesInserted();
+    return old;
 }
 
 void NewsTree::beginRebuild()

@@ -103,6 +103,14 @@ public:
                               const QString &tag, const QString &imageKey);
     NewsNode *addItem(NewsNode *subscription, int number, const QString &text, const QString &tag,
                       const QString &imageKey, bool bold);
+    // An item node for swapItems, made wherever convenient (a merge makes many thousands).
+    static std::unique_ptr<NewsNode> makeItem(int number, const QString &text, const QString &tag,
+                                              const QString &imageKey, bool bold);
+    // Puts these items in place of every item of the subscription, in order; the listener hears
+    // of one removal and one insertion. The old items are handed back, for the caller to free
+    // when it suits (freeing a hundred thousand takes a while).
+    std::vector<std::unique_ptr<NewsNode>> swapItems(NewsNode *subscription,
+                                                     std::vector<std::unique_ptr<NewsNode>> items);
     // Removes the node with all its descendants.
     void remove(NewsNode *node);
     // Removes every child of the node (a root when null) at once.

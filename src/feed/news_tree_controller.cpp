@@ -105,6 +105,8 @@ bool NewsTreeController::syncWithStore()
 
 int NewsTreeController::syncItem(const QString &siteId, int n)
 {
+    if (isRewritingItems(siteId))
+        return 0;
     const NewsNode *item = m_tree.item(siteId, n);
     const QString text = item ? item->text() : QString();
     if (!syncWithStore())
@@ -371,7 +373,21 @@ void NewsTreeController::markItem(NewsNode *item, const QString &siteId, bool re
 {
     const QString tag = read ? status::markedRead(item->tag()) : status::markedUnread(item->tag());
     setItemTag(item, tag);
-    m_subscriptions.setItemText(siteId, item->number(), QStringLiteral("Tag"), tag);
+    const auto rewrite = m_rewrites.find(siteId);
+    if (rewrite != m_rewrites.end())
+        rewrite->insert(item->number(), tag);
+    else
+        m_subscriptions.setItemText(siteId, item->number(), QStringLiteral("Tag"), tag);
+}
+
+void NewsTreeController::beginItemRewrite(const QString &siteId)
+{
+    m_rewrites.insert(siteId, {});
+}
+
+QHash<int, QString> NewsTreeController::endItemRewrite(const QString &siteId)
+{
+    return m_rewrites.take(siteId);
 }
 
 void NewsTreeController::MARK_Read_Status(bool read)

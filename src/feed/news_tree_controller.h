@@ -9,6 +9,8 @@
 
 namespace brindle {
 
+class FeedMergeJob;
+
 // Builds the news tree from the store and keeps titles, counts, colours and item states of tree
 // and store in step.
 class NewsTreeController
@@ -47,8 +49,19 @@ public:
     // removed here, and the items of every subscription whose items differ are read again,
     // as stored; the selected node stays selected. True when the store had changed.
     bool syncWithStore();
-    // syncWithStore, then the number the item (siteId, n) has now; 0 when it is gone.
+    // syncWithStore, then the number the item (siteId, n) has now; 0 when it is gone, or while
+    // a merge rewrites the subscription's items.
     int syncItem(const QString &siteId, int n);
+
+    // While a merge rewrites a subscription's items in the store, its old numbers mean nothing
+    // there: marks on its items change the tree only and are kept, by the items' old numbers,
+    // for the merge to store on the items they belong to.
+    void beginItemRewrite(const QString &siteId);
+    QHash<int, QString> endItemRewrite(const QString &siteId);
+    bool isRewritingItems(const QString &siteId) const { return m_rewrites.contains(siteId); }
+    // The merge whose transaction is open, if any: one at a time.
+    FeedMergeJob *activeMerge() const { return m_activeMerge; }
+    void setActiveMerge(FeedMergeJob *job) { m_activeMerge = job; }
 
 private:
     QString iconImageKey(const QString &key, const QString &iconFile, const QString &fallback);
@@ -68,6 +81,8 @@ private:
     bool m_building = false;
     bool m_reloading = false; // items are read as stored, without start-up's rewrites
     qint64 m_storeVersion = -1;
+    QHash<QString, QHash<int, QString>> m_rewrites; // marks kept during a rewrite, by site
+    FeedMergeJob *m_activeMerge = nullptr;
 };
 
 } // namespace brindle

@@ -61,6 +61,22 @@ protected:
     {
         return world.subscriptions().siteValue(site, name).toNumber();
     }
+    // A download of the control that completed, and the merge it started, if any, done.
+    void complete(qint32 bytes)
+    {
+        emit control.DLComplete(bytes);
+        waitForMerge();
+    }
+    void waitForMerge()
+    {
+        if (!scheduler.isMerging())
+            return;
+        QEventLoop loop;
+        QObject::connect(&scheduler, &UpdateScheduler::mergeFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        ASSERT_FALSE(scheduler.isMerging());
+    }
     // A finished download of the control, as the control reports it.
     void fail(qint32 code)
     {
@@ -203,7 +219,7 @@ TEST_F(UpdateSchedulerTest, AFeedIsCompleteOnlyWhenItsFileWasStored)
         control.setFileURL(u"http://example.org/daily.xml"_s);
         writeFeed(control.SaveFileName(), u"Daily"_s, {{u"a"_s}, {u"b"_s}});
         const std::size_t alertsBefore = world.desktop.alerts.size();
-        emit control.DLComplete(100);
+        complete(100);
 
         if (fileRefused) {
             EXPECT_EQ(logTexts().last(),
@@ -337,6 +353,7 @@ protected:
         ASSERT_TRUE(control.DownloadActive());
         loop.exec();
         ASSERT_FALSE(control.DownloadActive());
+        waitForMerge();
     }
 
     HttpTestServer server;

@@ -1,0 +1,431 @@
+#include "feed/feed_merge_job.h"
+
+#include "core/file_helpers.h"
+#include "feed/feed_scanner.h"
+#include "feed/item_status.h"
+#include "feed/news_tree_controller.h"
+
+#include <QThread>
+
+namespace brindle {
+namespace {
+
+// Title, link and guid joined: two items with equal identities are the same item.
+QString identity(const QString &title, const QString &link, const QString &guid)
+{
+    return title + link + guid;
+}
+
+} // namespace
+
+struct FeedMergeJob::Entry
+{
+    QString tag = status::arrived();
+    ItemDetails details;
+    int from = 0; // the cached item whose state the entry took
+};
+
+// What the worker thread reads off the feed file: no store, no tree.
+struct FeedMergeJob::Parsed
+{
+    bool hasItems = false;
+    ChannelDetails channel;
+    std::vector<Entry> entries;
+    // Each identity's first entry: the one a cached item of that identity hands its state to.
+    QHash<QString, std::size_t> firstEntry;
+};
+
+FeedMergeJob::FeedMergeJob(NewsTreeController &controller, QString path, QString siteId,
+                           bool alertsOn, std::function<void()> onStored, QObject *parent)
+    : QObject(parent), m_controller(controller), m_path(std::move(path)),
+      m_siteId(std::move(siteId)), m_alertsOn(alertsOn), m_onStored(std::move(onStored))
+{}
+
+FeedMergeJob::~FeedMergeJob()
+{
+    // A merge under way is stored whole rather than dropped. Whoever wanted to hear of it, and
+    // the tree, may be going too: they are left alone.
+    m_applyToTree = false;
+    m_onStored = nullptr;
+    blockSignals(true);
+    if (m_worker) {
+        m_worker->wait();
+        delete m_worker;
+        m_worker = nullptr;
+        if (m_step == Step::Parsing)
+            parsed(m_parsed);
+    }
+    if (m_step != Step::Done && m_step != Step::Idle)
+        work(false);
+}
+
+std::shared_ptr<FeedMergeJob::Parsed> FeedMergeJob::parse(const QString &path)
+{
+    auto result = std::make_shared<Parsed>();
+    const QString text = Decode_Feed_Text(ReadTextFile(path));
+    result->hasItems = Has_Items(text);
+    if (!result->hasItems)
+        return result;
+    result->channel = Read_Channel_Details(Feed_Header(text).toString());
+    const QList<QStringView> blocks = Split_Items(text);
+    result->entries.resize(std::size_t(blocks.size()));
+    result->firstEntry.reserve(blocks.size());
+    for (std::size_t j = 0; j < result->entries.size(); ++j) {
+        Entry &entry = result->entries[j];
+        entry.details = Read_Item_Details(blocks[qsizetype(j)]);
+        const QString id =
+            identity(entry.details[ItemDetails::Title], entry.details[ItemDetails::Link],
+                     entry.details[ItemDetails::GUID]);
+        if (!result->firstEntry.contains(id))
+            result->firstEntry.insert(id, j);
+    }
+    return result;
+}
+
+void FeedMergeJob::start()
+{
+    m_step = Step::Parsing;
+    m_worker = QThread::create([this] {
+        // Read by this object's thread only after the worker ended (the queued call below, or
+        // the wait in the destructor).
+        m_parsed = parse(m_path);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_worker->wait();
+                delete m_worker;
+                m_worker = nullptr;
+                parsed(m_parsed);
+                scheduleSlice();
+            },
+            Qt::QueuedConnection);
+    });
+    m_worker->start();
+}
+
+bool FeedMergeJob::runNow()
+{
+    bool stored = false;
+    const auto connection =
+        connect(this, &FeedMergeJob::finished, this, [&stored](bool ok) { stored = ok; });
+    m_step = Step::Parsing;
+    parsed(parse(m_path));
+    work(false);
+    disconnect(connection);
+    return stored;
+}
+
+void FeedMergeJob::parsed(std::shared_ptr<Parsed> result)
+{
+    m_parsed = std::move(result);
+    if (!m_parsed->hasItems) {
+        finish(true);
+        return;
+    }
+    // Merges take turns: one still writing is completed first, so that each is one
+    // transaction of its own.
+    if (FeedMergeJob *other = m_controller.activeMerge(); other && other != this)
+        other->work(false);
+    m_controller.setActiveMerge(this);
+    SubscriptionStore &subscriptions = m_controller.subscriptions();
+    // All of it in one transaction, opened here and held across the slices: a merge that dies
+    // halfway must not lose the read states, one the store cannot keep leaves everything as it
+    // was, and no other process can renumber the items under it.
+    m_batch = std::make_unique<StoreBatch>(subscriptions.store(), m_controller.context().hive);
+    // The states carried over are the tree's, by item number: they must match the store's.
+    m_controller.syncWithStore();
+    subscriptions.SAVE_Channel_Details(m_siteId, m_parsed->channel);
+    m_cachedCount = subscriptions.siteValue(m_siteId, QStringLiteral("Total Items")).toNumber();
+    if (m_parsed->entries.empty()) {
+        finish(m_batch->commit());
+        return;
+    }
+    m_cachedTags.assign(std::size_t(qMax(m_cachedCount, 0)), QString());
+    for (int i = 1; i <= m_cachedCount; ++i) {
+        if (const NewsNode *node = m_controller.tree().item(m_siteId, i))
+            m_cachedTags[std::size_t(i - 1)] = node->tag();
+    }
+    // From here on, a mark on one of its items waits for the merge, which gives it to the item
+    // it belongs to once the new numbers are known.
+    m_controller.beginItemRewrite(m_siteId);
+    m_rewriting = true;
+    subscriptions.store().prefetchKeys(m_controller.context().hive,
+                                       subscriptions.siteKey(m_siteId));
+    m_cursor = 1;
+    m_step = Step::Matching;
+}
+
+void FeedMergeJob::scheduleSlice()
+{
+    if (m_step == Step::Done)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            work(true);
+            scheduleSlice();
+        },
+        Qt::QueuedConnection);
+}
+
+bool FeedMergeJob::sliceOver(bool sliced)
+{
+    if (!m_sliceStarted) {
+        m_sliceStarted = true;
+        return false;
+    }
+    return sliced && m_slice.elapsed() >= m_sliceMs;
+}
+
+bool FeedMergeJob::subscriptionGone() const
+{
+    return !m_controller.subscriptions().siteIds().contains(m_siteId);
+}
+
+void FeedMergeJob::work(bool sliced)
+{
+    m_slice.start();
+    m_sliceStarted = false;
+    if (m_step == Step::Done || m_step == Step::Idle || m_step == Step::Parsing)
+        return;
+    // Deleted while it merged (between two slices): nothing more is written under it.
+    if (m_batch && subscriptionGone()) {
+        m_onStored = nullptr;
+        m_applyToTree = false;
+        if (m_rewriting)
+            m_controller.endItemRewrite(m_siteId);
+        m_rewriting = false;
+        finish(m_batch->commit());
+        return;
+    }
+    // Each step says whether the next may follow in this slice.
+    if (m_step == Step::Matching && !matchSome(sliced))
+        return;
+    if (m_step == Step::Deleting && !deleteSome(sliced))
+        return;
+    if (m_step == Step::Writing && !writeSome(sliced))
+        return;
+    if (m_step == Step::Building && !buildSome(sliced))
+        return;
+    // The commit, the change of the tree and the freeing of what is left over are each as
+    // long as a slice may be: one slice each.
+    if (m_step == Step::Committing && (!commit() || sliced))
+        return;
+    if (m_step == Step::Applying) {
+        if (m_applyToTree)
+            applyToTree();
+        m_cursor = 0;
+        m_step = Step::Releasing;
+        if (sliced)
+            return;
+    }
+    if (m_step == Step::Releasing && releaseSome(sliced))
+        finish(true);
+}
+
+bool FeedMergeJob::matchSome(bool sliced)
+{
+    SubscriptionStore &subscriptions = m_controller.subscriptions();
+    std::vector<Entry> &entries = m_parsed->entries;
+    // Cached items in order, so the later of two equal ones leaves its state on the entry.
+    for (; m_cursor <= m_cachedCount; ++m_cursor) {
+        if (sliceOver(sliced))
+            return false;
+        const int i = m_cursor;
+        const QString &tag = m_cachedTags[std::size_t(i - 1)];
+        if (tag.isNull())
+            continue;
+        const QString cached =
+            identity(subscriptions.itemValue(m_siteId, i, QStringLiteral("Title")).toText(),
+                     subscriptions.itemValue(m_siteId, i, QStringLiteral("Link")).toText(),
+                     subscriptions.itemValue(m_siteId, i, QStringLiteral("GUID")).toText());
+        const auto match = m_parsed->firstEntry.constFind(cached);
+        if (match == m_parsed->firstEntry.constEnd())
+            continue;
+        entries[*match].tag = tag;
+        entries[*match].from = i;
+    }
+    bool anyNew = false;
+    for (const Entry &entry : entries)
+        anyNew = anyNew || entry.tag.contains(status::isNew());
+    if (!anyNew) {
+        // Nothing to renumber: marks made meanwhile keep their items.
+        endRewrite();
+        for (auto mark = m_marks.cbegin(); mark != m_marks.cend(); ++mark)
+            subscriptions.setItemText(m_siteId, mark.key(), QStringLiteral("Tag"), mark.value());
+        finish(m_batch->commit());
+        return false;
+    }
+    m_cursor = 1;
+    m_step = Step::Deleting;
+    return true;
+}
+
+bool FeedMergeJob::deleteSome(bool sliced)
+{
+    SubscriptionStore &subscriptions = m_controller.subscriptions();
+    for (; m_cursor <= m_cachedCount; ++m_cursor) {
+        if (sliceOver(sliced))
+            return false;
+        subscriptions.store().DeleteKey(m_controller.context().hive,
+                                        subscriptions.itemKey(m_siteId, m_cursor));
+    }
+    subscriptions.setSiteNumber(m_siteId, QStringLiteral("Total Items"),
+                                qint32(m_parsed->entries.size()));
+    m_cursor = 0;
+    m_step = Step::Writing;
+    return true;
+}
+
+void FeedMergeJob::writeItem(std::size_t j)
+{
+    SubscriptionStore &subscriptions = m_controller.subscriptions();
+    const int number = int(j) + 1;
+    const Entry &entry = m_parsed->entries[j];
+    subscriptions.store().CreateKey(m_controller.context().hive,
+                                    subscriptions.itemKey(m_siteId, number));
+    for (int field = 0; field < ItemDetails::fieldCount; ++field)
+        subscriptions.setItemText(m_siteId, number, ItemDetails::valueName(field),
+                                  entry.details[field]);
+    subscriptions.setItemText(m_siteId, number, QStringLiteral("Tag"),
+                              status::without(entry.tag, status::veryNew()));
+}
+
+bool FeedMergeJob::writeSome(bool sliced)
+{
+    const std::size_t count = m_parsed->entries.size();
+    for (; std::size_t(m_cursor) < count; ++m_cursor) {
+        if (sliceOver(sliced))
+            return false;
+        writeItem(std::size_t(m_cursor));
+    }
+    m_cursor = 0;
+    m_nodes.clear();
+    m_nodes.reserve(count);
+    m_step = Step::Building;
+    return true;
+}
+
+std::unique_ptr<NewsNode> FeedMergeJob::itemNode(std::size_t j) const
+{
+    const Entry &entry = m_parsed->entries[j];
+    return NewsTree::makeItem(int(j) + 1, entry.details[ItemDetails::Title], entry.tag,
+                              status::imageKey(entry.tag), status::isBold(entry.tag));
+}
+
+bool FeedMergeJob::buildSome(bool sliced)
+{
+    // The tree's new items are made beforehand, so that changing the tree is a swap.
+    const std::size_t count = m_parsed->entries.size();
+    while (m_applyToTree && m_nodes.size() < count) {
+        if (sliceOver(sliced))
+            return false;
+        m_nodes.push_back(itemNode(m_nodes.size()));
+    }
+    m_step = Step::Committing;
+    return true;
+}
+
+bool FeedMergeJob::commit()
+{
+    carryMarks();
+    if (!m_batch->commit()) {
+        finish(false);
+        return false;
+    }
+    m_batch.reset();
+    if (m_onStored)
+        m_onStored();
+    m_step = Step::Applying;
+    return true;
+}
+
+void FeedMergeJob::endRewrite()
+{
+    if (!m_rewriting)
+        return;
+    m_marks = m_controller.endItemRewrite(m_siteId);
+    m_rewriting = false;
+}
+
+void FeedMergeJob::carryMarks()
+{
+    endRewrite();
+    if (m_marks.isEmpty())
+        return;
+    std::vector<Entry> &entries = m_parsed->entries;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        Entry &entry = entries[j];
+        const auto mark = entry.from > 0 ? m_marks.constFind(entry.from) : m_marks.constEnd();
+        if (mark == m_marks.constEnd())
+            continue;
+        entry.tag = *mark;
+        m_controller.subscriptions().setItemText(m_siteId, int(j) + 1, QStringLiteral("Tag"),
+                                                 status::without(entry.tag, status::veryNew()));
+        if (j < m_nodes.size())
+            m_nodes[j] = itemNode(j);
+    }
+}
+
+void FeedMergeJob::applyToTree()
+{
+    NewsTree &tree = m_controller.tree();
+    NewsNode *subscription = tree.subscription(m_siteId);
+    if (subscription) {
+        m_nodes = tree.swapItems(subscription, std::move(m_nodes));
+        const Options &options = m_controller.options();
+        if (options.isOn(Option::AutoExpandNew))
+            tree.setExpanded(subscription, true);
+        if (options.isOn(Option::ExpandNewGroup) && subscription->parent())
+            tree.setExpanded(subscription->parent(), true);
+    }
+    StoreBatch recount(m_controller.subscriptions().store(), m_controller.context().hive);
+    m_controller.UPDATE_Site_Title(m_siteId, m_alertsOn, true);
+}
+
+bool FeedMergeJob::releaseSome(bool sliced)
+{
+    // The old items and the parsed feed go a slice at a time: freeing them at once would stop
+    // the window as long as a slice does several times over.
+    std::vector<Entry> &entries = m_parsed->entries;
+    QHash<QString, std::size_t> &firstEntry = m_parsed->firstEntry;
+    while (!m_nodes.empty() || !entries.empty() || !firstEntry.isEmpty()) {
+        if (sliceOver(sliced))
+            return false;
+        for (int k = 0; k < 256 && !m_nodes.empty(); ++k)
+            m_nodes.pop_back();
+        for (int k = 0; k < 256 && !entries.empty(); ++k)
+            entries.pop_back();
+        for (int k = 0; k < 256 && !firstEntry.isEmpty(); ++k)
+            firstEntry.erase(firstEntry.begin());
+    }
+    m_cachedTags.clear();
+    return true;
+}
+
+void FeedMergeJob::finish(bool stored)
+{
+    endRewrite();
+    m_batch.reset();
+    if (m_controller.activeMerge() == this)
+        m_controller.setActiveMerge(nullptr);
+    if (!stored && !m_marks.isEmpty()) {
+        // The merge was not stored: marks made meanwhile belong to the items as they were.
+        StoreBatch batch(m_controller.subscriptions().store(), m_controller.context().hive);
+        for (auto mark = m_marks.cbegin(); mark != m_marks.cend(); ++mark) {
+            m_controller.subscriptions().setItemText(m_siteId, mark.key(), QStringLiteral("Tag"),
+                                                     mark.value());
+        }
+    }
+    m_marks.clear();
+    // A merge that rewrote nothing is stored once the channel values are.
+    if (stored && m_onStored && m_step != Step::Releasing)
+        m_onStored();
+    m_step = Step::Done;
+    m_parsed.reset();
+    m_cachedTags.clear();
+    m_nodes.clear();
+    emit finished(stored);
+}
+
+} // namespace brindle

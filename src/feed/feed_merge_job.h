@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/channel_details.h"
+#include "feed/news_tree.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QThread;
+
+namespace brindle {
+
+class NewsTreeController;
+class StoreBatch;
+
+// One merge of a downloaded feed file with the cached items of its subscription (see
+// MERGE_News_File for what it does). The feed is read and parsed on a worker thread; the store is
+// then written on the window's thread in short slices inside one transaction, so the window stays
+// responsive while a huge feed merges and the merge stays all or nothing; the tree takes the
+// result at once when the store holds it.
+class FeedMergeJob : public QObject
+{
+    Q_OBJECT
+public:
+    FeedMergeJob(NewsTreeController &controller, QString path, QString siteId, bool alertsOn,
+                 std::function<void()> onStored = {}, QObject *parent = nullptr);
+    // Waits for the worker; a merge still writing is completed at once.
+    ~FeedMergeJob() override;
+
+    // Parses on a worker thread and writes in slices; finished() tells the end.
+    void start();
+    // The whole merge on this thread, at once. True when the store kept it.
+    bool runNow();
+    bool isDone() const { return m_step == Step::Done; }
+
+    // Slices end after about this long (12 ms unless set), so the event loop runs in between;
+    // each slice does at least one step.
+    void setSliceTime(int ms) { m_sliceMs = ms; }
+
+signals:
+    // stored is false when the store could not keep the merge: store, tree and titles are then
+    // as they were.
+    void finished(bool stored);
+
+private:
+    struct Entry;
+    struct Parsed;
+    enum class Step
+    {
+        Idle,
+        Parsing,
+        Matching,
+        Deleting,
+        Writing,
+        Building,
+        Committing,
+        Applying,
+        Releasing,
+        Done
+    };
+
+    static std::shared_ptr<Parsed> parse(const QString &path);
+    void parsed(std::shared_ptr<Parsed> result);
+    // Runs slices until the merge ends or, when sliced, the time of one slice is up.
+    void work(bool sliced);
+    bool sliceOver(bool sliced);
+    void scheduleSlice();
+    bool subscriptionGone() const;
+    bool matchSome(bool sliced);
+    bool deleteSome(bool sliced);
+    bool writeSome(bool sliced);
+    void writeItem(std::size_t j);
+    bool buildSome(bool sliced);
+    bool commit();
+    bool releaseSome(bool sliced);
+    std::unique_ptr<NewsNode> itemNode(std::size_t j) const;
+    // Marks made on the subscription's items while it was written go to the entries that took
+    // those items' states.
+    void carryMarks();
+    void finish(bool stored);
+    void applyToTree();
+    void endRewrite();
+
+    NewsTreeController &m_controller;
+    QString m_path;
+    QString m_siteId;
+    bool m_alertsOn;
+    std::function<void()> m_onStored;
+    Step m_step = Step::Idle;
+    QThread *m_worker = nullptr;
+    std::shared_ptr<Parsed> m_parsed;
+    std::unique_ptr<StoreBatch> m_batch;
+    std::vector<QString> m_cachedTags;              // by item number - 1, as the tree had them
+    std::vector<std::unique_ptr<NewsNode>> m_nodes; // the new items, then the old ones
+    int m_cachedCount = 0;
+    int m_cursor = 0;
+    bool m_rewriting = false;
+    bool m_applyToTree = true;
+    QHash<int, QString> m_marks; // made while it was written, by the numbers they had
+    QElapsedTimer m_slice;
+    int m_sliceMs = 12;
+    bool m_sliceStarted = false; // a step was done in this slice
+};
+
+} // namespace brindle

@@ -1,0 +1,196 @@
+// The merge run in the background: the feed parsed on a worker thread, the store written in
+// slices between which the window goes on, the tree changed once the store holds the result.
+#include "feed/delete_commands.h"
+#include "feed/feed_merge.h"
+#include "feed/feed_merge_job.h"
+#include "feed/item_status.h"
+#include "feed_test_support.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace brindle;
+using namespace brindle::testing;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AnyAnswer : public QuestionAsker
+{
+public:
+    bool ask(const QString &, const QString &) override { return true; }
+    void tell(const QString &, const QString &) override {}
+};
+
+QList<QStringList> numberedItems(int first, int count)
+{
+    QList<QStringList> items;
+    for (int k = first; k < first + count; ++k) {
+        items << QStringList{u"Story %1"_s.arg(k), u"http://example.org/%1"_s.arg(k),
+                             u"g%1"_s.arg(k)};
+    }
+    return items;
+}
+
+class FeedMergeJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        world.addSubscription(site, u"Daily"_s);
+        world.controller.buildTree();
+    }
+
+    QString feed(const QList<QStringList> &items)
+    {
+        const QString path = world.context.customFolder + site + u"/news.xml"_s;
+        writeFeed(path, u"Daily"_s, items);
+        return path;
+    }
+
+    // Starts a merge of the items, one step per slice, and runs the event loop until it ends;
+    // between slices, during runs while the merge goes on.
+    bool mergeInBackground(const QList<QStringList> &items,
+                           const std::function<void()> &during = {})
+    {
+        FeedMergeJob job(world.controller, feed(items), site, true);
+        job.setSliceTime(0);
+        bool stored = false;
+        QEventLoop loop;
+        QObject::connect(&job, &FeedMergeJob::finished, &loop, [&](bool ok) {
+            stored = ok;
+            loop.quit();
+        });
+        QTimer between;
+        QObject::connect(&between, &QTimer::timeout, [&] {
+            ++turns;
+            if (during)
+                during();
+        });
+        between.start(0);
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        job.start();
+        loop.exec();
+        EXPECT_TRUE(job.isDone());
+        return stored;
+    }
+
+    QString storedTag(int n) { return world.itemValue(site, n, u"Tag"_s); }
+    QString storedTitle(int n) { return world.itemValue(site, n, u"Title"_s); }
+
+    FeedWorld world;
+    const QString site = u"S1X"_s;
+    int turns = 0;
+};
+
+} // namespace
+
+TEST_F(FeedMergeJobTest, LeavesWhatTheMergeAtOnceLeaves)
+{
+    FeedWorld atOnce;
+    atOnce.addSubscription(site, u"Daily"_s);
+    atOnce.controller.buildTree();
+    const QList<QList<QStringList>> history = {numberedItems(0, 40), numberedItems(10, 40),
+                                               numberedItems(10, 40), numberedItems(45, 3)};
+    for (const QList<QStringList> &items : history) {
+        ASSERT_TRUE(mergeInBackground(items));
+        const QString path = atOnce.context.customFolder + site + u"/news.xml"_s;
+        writeFeed(path, u"Daily"_s, items);
+        ASSERT_TRUE(MERGE_News_File(atOnce.controller, path, site, true));
+        // Item 3 read in both, so the states carried over differ from item to item.
+        for (FeedWorld *each : {&world, &atOnce}) {
+            each->tree.setSelected(each->tree.item(site, 3));
+            each->controller.MARK_Read_Status(true);
+        }
+        for (int n = 1; n <= 41; ++n) {
+            ASSERT_EQ(world.itemValue(site, n, u"Tag"_s), atOnce.itemValue(site, n, u"Tag"_s));
+            ASSERT_EQ(world.itemValue(site, n, u"Description"_s),
+                      atOnce.itemValue(site, n, u"Description"_s));
+        }
+        const NewsNode *mine = world.tree.subscription(site);
+        const NewsNode *theirs = atOnce.tree.subscription(site);
+        EXPECT_EQ(mine->text(), theirs->text());
+        ASSERT_EQ(mine->childCount(), theirs->childCount());
+        for (int row = 0; row < mine->childCount(); ++row) {
+            EXPECT_EQ(mine->child(row)->text(), theirs->child(row)->text());
+            EXPECT_EQ(mine->child(row)->tag(), theirs->child(row)->tag());
+            EXPECT_EQ(mine->child(row)->number(), row + 1);
+        }
+        EXPECT_EQ(world.desktop.alerts.size(), atOnce.desktop.alerts.size());
+    }
+    EXPECT_GT(turns, 40) << "the event loop ran between the slices";
+}
+
+// Marks made while the items are rewritten under new numbers belong to the items marked, not to
+// whatever item has the marked number afterwards.
+TEST_F(FeedMergeJobTest, MarksMadeDuringTheMergeStayOnTheirItems)
+{
+    ASSERT_TRUE(mergeInBackground(numberedItems(0, 30)));
+    // Ten new items on top: "Story 4", item 5 now, becomes item 15.
+    QList<QStringList> next = numberedItems(100, 10) + numberedItems(0, 30);
+    bool marked = false;
+    ASSERT_TRUE(mergeInBackground(next, [&] {
+        if (marked || !world.controller.isRewritingItems(site))
+            return;
+        marked = true;
+        EXPECT_EQ(world.controller.syncItem(site, 5), 0) << "no page while renumbering";
+        world.tree.setSelected(world.tree.item(site, 5));
+        world.controller.MARK_Read_Status(true);
+    }));
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(storedTitle(15), u"Story 4"_s);
+    EXPECT_TRUE(storedTag(15).contains(status::read())) << storedTag(15).toStdString();
+    EXPECT_TRUE(storedTag(5).contains(status::unread())) << storedTag(5).toStdString();
+    EXPECT_TRUE(world.tree.item(site, 15)->tag().contains(status::read()));
+    EXPECT_TRUE(world.tree.item(site, 5)->tag().contains(status::unread()));
+}
+
+TEST_F(FeedMergeJobTest, ASubscriptionDeletedDuringItsMergeStaysDeleted)
+{
+    ASSERT_TRUE(mergeInBackground(numberedItems(0, 30)));
+    bool deleted = false;
+    mergeInBackground(numberedItems(50, 60), [&] {
+        if (deleted || !world.controller.isRewritingItems(site))
+            return;
+        deleted = true;
+        world.tree.setSelected(world.tree.subscription(site));
+        AnyAnswer yes;
+        DELETE_Subscription(world.controller, yes);
+    });
+    ASSERT_TRUE(deleted);
+    EXPECT_FALSE(world.subscriptions().siteIds().contains(site));
+    EXPECT_FALSE(world.tree.subscription(site));
+    // Nothing written after the deletion: no count, none of the new items.
+    EXPECT_TRUE(world.subscriptions().siteValue(site, u"Total Items"_s).isMissing());
+    for (const int n : {31, 60})
+        EXPECT_TRUE(storedTitle(n).isEmpty()) << n;
+}
+
+// A merge at once (the add dialog's) while another writes in the background: each must stay one
+// transaction of its own, so the one under way is completed first.
+TEST_F(FeedMergeJobTest, AMergeAtOnceCompletesTheOneUnderWayFirst)
+{
+    const QString other = u"S2X"_s;
+    world.addSubscription(other, u"Weekly"_s);
+    world.controller.buildTree();
+    bool otherStored = false;
+    bool backgroundDoneFirst = false;
+    ASSERT_TRUE(mergeInBackground(numberedItems(0, 50), [&] {
+        if (otherStored || !world.controller.isRewritingItems(site))
+            return;
+        const QString path = world.context.customFolder + other + u"/news.xml"_s;
+        writeFeed(path, u"Weekly"_s, numberedItems(500, 3));
+        otherStored = MERGE_News_File(world.controller, path, other, false);
+        backgroundDoneFirst = !world.controller.isRewritingItems(site) &&
+                              world.tree.subscription(site)->childCount() == 50;
+    }));
+    EXPECT_TRUE(otherStored);
+    EXPECT_TRUE(backgroundDoneFirst);
+    EXPECT_EQ(storedTitle(50), u"Story 49"_s);
+    EXPECT_EQ(world.itemValue(other, 3, u"Title"_s), u"Story 502"_s);
+    EXPECT_EQ(world.tree.subscription(other)->childCount(), 3);
+}
