@@ -1,5 +1,6 @@
 // Raising and closing popup alerts, off screen: the time per alert and the memory left once
 // they are all closed.
+#include "bench_application.h"
 #include "ui/alert_center.h"
 
 #include <QApplication>
@@ -12,19 +13,6 @@
 namespace {
 
 using namespace brindle;
-
-// One widget application for the process, made on first use.
-void ensureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "brindle_bench";
-    static char *argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-}
 
 // Resident memory in kB, from the kernel's view of this process, once the allocator has given
 // back what it holds free.
@@ -58,7 +46,7 @@ void raiseAndClose(AlertCenter &alerts, int count)
 // slide.
 void BM_RaiseAndCloseAlerts(benchmark::State &state)
 {
-    ensureApplication();
+    bench::ensureApplication();
     AlertCenter alerts(QStringLiteral("Brindle 0.1 build 1"), AlertPath::OwnWindows, nullptr);
     constexpr int kAlerts = 100;
     raiseAndClose(alerts, kAlerts); // fonts, artwork and the first windows warmed up

@@ -6,6 +6,7 @@
 #include "feed/feed_merge.h"
 #include "feed/news_tree.h"
 #include "feed/news_tree_controller.h"
+#include "seed_items.h"
 
 #include <QTemporaryDir>
 
@@ -14,21 +15,6 @@
 namespace {
 
 using namespace brindle;
-
-QString feedText(int items, int firstItem)
-{
-    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel>"
-                                  "<title>Bench</title><link>http://example.org/</link>\n");
-    for (int k = firstItem; k < firstItem + items; ++k) {
-        text += QStringLiteral("<item><title>Story %1 &amp; more</title>"
-                               "<link>http://example.org/story/%1</link><guid>g%1</guid>"
-                               "<description>&lt;p&gt;Text of story %1, long enough to look like "
-                               "a real summary of a real story.&lt;/p&gt;</description>"
-                               "<pubDate>Fri, 11 Dec 2026 16:14:08 GMT</pubDate></item>\n")
-                    .arg(k);
-    }
-    return text + QStringLiteral("</channel></rss>");
-}
 
 void BM_Merge(benchmark::State &state)
 {
@@ -50,8 +36,8 @@ void BM_Merge(benchmark::State &state)
     const QString folder = context.customFolder + QStringLiteral("BENCHX/");
     const QString feedA = folder + QStringLiteral("a.xml");
     const QString feedB = folder + QStringLiteral("b.xml");
-    WriteTextFile(feedA, feedText(n, 0));
-    WriteTextFile(feedB, feedText(n, n / 2));
+    WriteTextFile(feedA, bench::feedText(n, 0));
+    WriteTextFile(feedB, bench::feedText(n, n / 2));
     MERGE_News_File(controller, feedA, QStringLiteral("BENCHX"), false);
     bool useB = true;
     for (auto _ : state) {

@@ -24,4 +24,20 @@ inline void cacheItems(SettingsStore &store, const AppContext &context, Subscrip
     }
 }
 
+// A feed of items firstItem, firstItem + 1, ... as servers send them.
+inline QString feedText(int items, int firstItem)
+{
+    QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><rss><channel>"
+                                  "<title>Bench</title><link>http://example.org/</link>\n");
+    for (int k = firstItem; k < firstItem + items; ++k) {
+        text += QStringLiteral("<item><title>Story %1 &amp; more</title>"
+                               "<link>http://example.org/story/%1</link><guid>g%1</guid>"
+                               "<description>&lt;p&gt;Text of story %1, long enough to look like "
+                               "a real summary of a real story.&lt;/p&gt;</description>"
+                               "<pubDate>Fri, 11 Dec 2026 16:14:08 GMT</pubDate></item>\n")
+                    .arg(k);
+    }
+    return text + QStringLiteral("</channel></rss>");
+}
+
 } // namespace brindle::bench
