@@ -163,6 +163,8 @@ void MainWindow::buildWidgets()
     m_treeView = new QTreeView(m_central);
     m_treeView->setObjectName(QStringLiteral("tv"));
     m_treeView->setHeaderHidden(true);
+    // Every row is one line in the same font: the view need not measure each of 100,000 items.
+    m_treeView->setUniformRowHeights(true);
     m_treeView->setIndentation(twipsToPixels(250));
     m_treeView->setDragDropMode(QAbstractItemView::NoDragDrop);
     m_treeView->setContextMenuPolicy(Qt::PreventContextMenu);
