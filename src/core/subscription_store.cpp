@@ -147,6 +147,8 @@ void SubscriptionStore::createSubscription(const NewSubscription &subscription)
                       .toNumber());
     for (const char16_t *name : {u"External Browser", u"Auto Display", u"Daily CC Check"})
         setSiteNumber(id, QString::fromUtf16(name), 2);
+    // A key left by an earlier subscription may still hold them: the first download is whole.
+    setFeedValidators(id, {});
 }
 
 void SubscriptionStore::ResetCountdown(const QString &siteId, bool onlyShorten)

@@ -93,9 +93,12 @@ TEST_F(SubscriptionStoreTest, RemovedSubscriptionForgetsItsItems)
     EXPECT_TRUE(QDir(context.customFolder + u"8F99"_s).exists());
     EXPECT_TRUE(QDir(context.customFolder + u"8F99"_s).isEmpty());
 
+    // Subscribing again starts whole even from a key that kept them (a removal the store refused).
+    subscriptions.setFeedValidators(u"8F99"_s, {u"\"v1\""_s, QString()});
     create(u"8F99"_s, u"Short again"_s);
     EXPECT_EQ(subscriptions.siteIds(), QStringList({u"A8F99"_s, u"8F99"_s}));
     EXPECT_EQ(number(u"8F99"_s, u"Total Items"_s), 0);
+    EXPECT_TRUE(subscriptions.feedValidators(u"8F99"_s).isEmpty());
 }
 
 TEST_F(SubscriptionStoreTest, RemovedGroupLeavesTheOthersInOrder)
