@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times `brindle-cli update-all` over loopback feeds: COUNT feeds of 50 items, first load, then
-# again with five new items on top of every feed. Prints wall time, CPU time and peak memory.
+# again with five new items on top of every feed, then twice unchanged (answered 304, then in
+# full). Prints wall time, CPU time and peak memory.
 #   bench/update_all.sh BUILD_DIR [COUNT]
 set -euo pipefail
 build=${1:?build folder}
@@ -49,3 +50,9 @@ run() {
 run first-load
 make_corpus 5
 run five-new-items
+# Nothing changed: every feed is asked for with the validators of its last answer, and the server
+# answers "304 Not Modified".
+run unchanged
+# Nothing changed either, but the files look newer to the server: every feed comes whole again.
+touch -d "@$(($(date +%s) + 5))" "$work/feeds"/*.xml
+run unchanged-whole

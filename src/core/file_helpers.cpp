@@ -124,7 +124,7 @@ bool renameInFolder(int folder, const QByteArray &from, const QByteArray &to, bo
 } // namespace
 
 bool WriteFileBytes(const QString &path, const QByteArray &bytes, ExistingFile existing,
-                    QString *error)
+                    QString *error, FileSync sync)
 {
     QString reason;
     if (!error)
@@ -163,7 +163,8 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes, ExistingFile e
     Descriptor file(fd);
     // Synced before the rename, so that after a crash the name holds the old or the new
     // content, never an empty file.
-    bool ok = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
+    bool ok =
+        writeAll(file.get(), bytes) && (sync == FileSync::Unsynced || ::fsync(file.get()) == 0);
     ok = file.close() && ok;
     if (ok)
         ok = renameInFolder(folder.get(), temporary, name, existing == ExistingFile::Keep);

@@ -22,8 +22,17 @@ enum class ExistingFile
 // never follows a symbolic link: a link at the name is itself replaced (or, with Keep, counts
 // as a file that is there), and nothing is written into a folder that is itself a link. On
 // failure the reason goes to *error when given.
+// Synced, the bytes reach the disk before the rename, so that after a crash the name holds the
+// old or the new content. Unsynced is for files that can simply be fetched again: after a crash
+// such a file may be empty.
+enum class FileSync
+{
+    Synced,
+    Unsynced,
+};
 bool WriteFileBytes(const QString &path, const QByteArray &bytes,
-                    ExistingFile existing = ExistingFile::Replace, QString *error = nullptr);
+                    ExistingFile existing = ExistingFile::Replace, QString *error = nullptr,
+                    FileSync sync = FileSync::Synced);
 // Replaces the file with the text followed by CR LF (through WriteFileBytes); returns the file's
 // length in bytes (text length + 2), or 0 when nothing was written.
 qint32 WriteTextFile(const QString &path, const QString &text);

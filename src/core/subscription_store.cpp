@@ -9,6 +9,8 @@ namespace brindle {
 namespace {
 const QString kSiteList = QStringLiteral("Site ID List");
 const QString kGroupList = QStringLiteral("Group ID List");
+const QString kETag = QStringLiteral("ETag");
+const QString kLastModified = QStringLiteral("Last-Modified");
 } // namespace
 
 SubscriptionStore::SubscriptionStore(SettingsStore &store, const AppContext &context)
@@ -83,6 +85,7 @@ void SubscriptionStore::Remove_Subscription(const QString &siteId)
     m_store.SetValue(m_context.hive, m_context.subscriptionsKey, kSiteList,
                      idListRemove(list, siteId), TypeString);
     m_store.DeleteValue(m_context.hive, siteKey(siteId), QStringLiteral("Total Items"));
+    setFeedValidators(siteId, {});
     DeleteFiles(m_context.customFolder + siteId + QStringLiteral("/*"));
 }
 
@@ -144,6 +147,8 @@ void SubscriptionStore::createSubscription(const NewSubscription &subscription)
                       .toNumber());
     for (const char16_t *name : {u"External Browser", u"Auto Display", u"Daily CC Check"})
         setSiteNumber(id, QString::fromUtf16(name), 2);
+    // A key left by an earlier subscription may still hold them: the first download is whole.
+    setFeedValidators(id, {});
 }
 
 void SubscriptionStore::ResetCountdown(const QString &siteId, bool onlyShorten)
@@ -175,6 +180,26 @@ void SubscriptionStore::setSiteText(const QString &siteId, const QString &name, 
 void SubscriptionStore::setSiteNumber(const QString &siteId, const QString &name, qint32 number)
 {
     m_store.SetValue(m_context.hive, siteKey(siteId), name, number, TypeNumber);
+}
+
+HttpValidators SubscriptionStore::feedValidators(const QString &siteId) const
+{
+    return {siteValue(siteId, kETag).toText(), siteValue(siteId, kLastModified).toText()};
+}
+
+void SubscriptionStore::setFeedValidators(const QString &siteId, const HttpValidators &validators)
+{
+    const HttpValidators stored = feedValidators(siteId);
+    const auto write = [&](const QString &name, const QString &old, const QString &value) {
+        if (value == old)
+            return;
+        if (value.isEmpty())
+            m_store.DeleteValue(m_context.hive, siteKey(siteId), name);
+        else
+            setSiteText(siteId, name, value);
+    };
+    write(kETag, stored.etag, validators.etag);
+    write(kLastModified, stored.lastModified, validators.lastModified);
 }
 
 StoreValue SubscriptionStore::groupValue(const QString &groupId, const QString &name) const

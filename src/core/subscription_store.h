@@ -3,6 +3,7 @@
 #include "core/app_context.h"
 #include "core/channel_details.h"
 #include "core/settings_store.h"
+#include "platform/http_validators.h"
 
 #include <QDateTime>
 #include <QString>
@@ -46,7 +47,8 @@ public:
     QString Site_Title(const QString &siteId) const;
 
     void SAVE_Channel_Details(const QString &siteId, const ChannelDetails &details);
-    // Unlists it, forgets its cached items and empties its folder; its key stays.
+    // Unlists it, forgets its cached items and feed validators and empties its folder; its key
+    // stays.
     void Remove_Subscription(const QString &siteId);
     // Unlists it and deletes its key with its values.
     void Remove_Group(const QString &groupId);
@@ -68,6 +70,12 @@ public:
     StoreValue siteValue(const QString &siteId, const QString &name) const;
     void setSiteText(const QString &siteId, const QString &name, const QString &text);
     void setSiteNumber(const QString &siteId, const QString &name, qint32 number);
+    // The validators ("ETag", "Last-Modified") of the answer whose feed the subscription's items
+    // were last merged from; the next download asks the server whether that feed changed.
+    HttpValidators feedValidators(const QString &siteId) const;
+    // Writes only what differs; an empty value is deleted. The empty set makes the next download
+    // a full one.
+    void setFeedValidators(const QString &siteId, const HttpValidators &validators);
     StoreValue groupValue(const QString &groupId, const QString &name) const;
     void setGroupText(const QString &groupId, const QString &name, const QString &text);
     StoreValue itemValue(const QString &siteId, int number, const QString &name) const;

@@ -12,7 +12,9 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <utility>
 
 namespace brindle {
 
@@ -96,6 +98,7 @@ bkDLControl::bkDLControl(MessageBoxSink *messages, QObject *parent)
                 handleProgress(name, kind, statusText, bytesRead, bytesExpected);
             });
     connect(m_service, &UrlDownloadService::completed, this, &bkDLControl::handleCompleted);
+    connect(m_service, &UrlDownloadService::notModified, this, &bkDLControl::handleNotModified);
 }
 
 bkDLControl::~bkDLControl()
@@ -122,7 +125,8 @@ bool bkDLControl::BeginDownload()
     if (m_active || m_saveFilePath.isEmpty() || m_fileUrl.isEmpty())
         return false;
 
-    const UrlDownloadService::StartResult started = m_service->start(m_fileUrl, m_saveFileName);
+    const UrlDownloadService::StartResult started =
+        m_service->start(m_fileUrl, m_saveFileName, std::exchange(m_requestValidators, {}));
     if (!started.started()) {
         const QString number = QString::number(int(started.error));
         const QPointer<bkDLControl> alive(this);
@@ -143,6 +147,8 @@ bool bkDLControl::BeginDownload()
     m_redirectFile.clear();
     m_mimeType.clear();
     m_cacheFile.clear();
+    m_responseValidators = {};
+    m_content.clear();
     return true;
 }
 
@@ -212,7 +218,8 @@ void bkDLControl::handleProgress(const QString &name, int kind, const QString &s
         emit repaintRequested();
 }
 
-void bkDLControl::handleCompleted(const QString &name, qint64 bytesRead, const QByteArray &content)
+void bkDLControl::handleCompleted(const QString &name, qint64 bytesRead, const QByteArray &content,
+                                  const HttpValidators &validators)
 {
     if (!m_active || name != m_downloadName)
         return;
@@ -220,10 +227,13 @@ void bkDLControl::handleCompleted(const QString &name, qint64 bytesRead, const Q
         failDownload(ZeroBytesReturned, u"Zero bytes retrieved"_s);
         return;
     }
-    if (!m_redirectFile.isEmpty() && RenameOnRedirect())
+    m_responseValidators = validators;
+    if (m_keepInMemory)
+        m_content = content;
+    else if (!m_redirectFile.isEmpty() && RenameOnRedirect())
         m_saveFileName = composeSaveFileName(m_saveFilePath, m_redirectFile);
     QString error = u"No usable file name"_s;
-    if (m_saveFileName.isEmpty() || !saveDownload(content, &error)) {
+    if (!m_keepInMemory && (m_saveFileName.isEmpty() || !saveDownload(content, &error))) {
         failDownload(FileSaveError, error + u" ["_s + m_saveFileName + u']');
         return;
     }
@@ -236,6 +246,14 @@ void bkDLControl::handleCompleted(const QString &name, qint64 bytesRead, const Q
     m_active = false;
     m_fraction = 0.0f;
     emit repaintRequested();
+}
+
+void bkDLControl::handleNotModified(const QString &name, const HttpValidators &validators)
+{
+    if (!m_active || name != m_downloadName)
+        return;
+    m_responseValidators = validators;
+    endWithoutFile([this] { emit DLNotModified(); });
 }
 
 bool bkDLControl::saveDownload(const QByteArray &content, QString *error)
@@ -259,13 +277,18 @@ bool bkDLControl::saveDownload(const QByteArray &content, QString *error)
 
 void bkDLControl::failDownload(qint32 code, const QString &text)
 {
+    endWithoutFile([this, code, &text] { emit DLError(code, text); });
+}
+
+void bkDLControl::endWithoutFile(const std::function<void()> &announce)
+{
     const QPointer<bkDLControl> alive(this);
     m_fraction = 0.0f;
     emit repaintRequested();
     if (!alive)
         return;
     m_active = false;
-    emit DLError(code, text);
+    announce();
     if (alive)
         emit DLComplete(0);
 }
@@ -305,6 +328,14 @@ AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &fe
     if (QFileInfo(downloadedFile).absoluteFilePath() != QFileInfo(feedFile).absoluteFilePath())
         QFile::remove(downloadedFile);
     return feed;
+}
+
+qint32 writeFeedFile(const QString &feedFile, const QByteArray &content)
+{
+    const QByteArray bytes = content + QByteArrayLiteral("\r\n");
+    if (!WriteFileBytes(feedFile, bytes, ExistingFile::Replace, nullptr, FileSync::Unsynced))
+        return 0;
+    return toInt32(bytes.size());
 }
 
 } // namespace brindle

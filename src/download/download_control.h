@@ -1,8 +1,13 @@
 #pragma once
 
+#include "platform/http_validators.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+
+#include <functional>
+#include <utility>
 
 namespace brindle {
 
@@ -44,6 +49,11 @@ struct AdoptedFeed
     bool stored = false;
 };
 AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile);
+// Writes a feed kept in memory as a subscription's feed file: its bytes followed by CR LF, as
+// adoptDownloadedFeed writes it. Not synced: the store holds what must survive a crash, and a
+// feed file lost to one is simply fetched again. Returns the file's length, 0 when it could not
+// be written (the old one then stays).
+qint32 writeFeedFile(const QString &feedFile, const QByteArray &content);
 
 // Downloads one file at a time into a folder through the platform's URL download service and
 // turns the service's notifications into its own events. A plain component: the program keeps
@@ -77,6 +87,19 @@ public:
     void setKeepExistingFiles(bool keep) { m_keepExistingFiles = keep; }
     QString ReplaceableFileName() const { return m_replaceableFileName; }
     void setReplaceableFileName(const QString &name) { m_replaceableFileName = name; }
+    // Sent with the next BeginDownload only (If-None-Match, If-Modified-Since), which then
+    // clears them: a download answered "304 Not Modified" ends with DLNotModified.
+    void setRequestValidators(const HttpValidators &validators)
+    {
+        m_requestValidators = validators;
+    }
+    // The validators of the last answer (a completed download's or a 304's).
+    HttpValidators ResponseValidators() const { return m_responseValidators; }
+    // When set, a completed download is not written to a file but kept for takeContent().
+    bool KeepInMemory() const { return m_keepInMemory; }
+    void setKeepInMemory(bool keep) { m_keepInMemory = keep; }
+    // The body of the last download kept in memory; empty afterwards.
+    QByteArray takeContent() { return std::exchange(m_content, QByteArray()); }
     bool ShowProgress() const { return m_showProgress; }
     void setShowProgress(bool show) { m_showProgress = show; }
     bool DownloadActive() const { return m_active; }
@@ -97,6 +120,9 @@ signals:
     void DLCanceled();
     void DLError(qint32 e, const QString &Error);
     void DLComplete(qint32 Bytes);
+    // The server still holds what the validators sent describe; nothing was saved. The control
+    // is idle by then, and DLComplete(0) follows, as it does a DLError.
+    void DLNotModified();
     void DLConnected(const QString &ConnAddr);
     void DLRedirect(const QString &ConnAddr);
     void DLCacheFile(const QString &Filename);
@@ -109,9 +135,13 @@ private:
     // kind is a UrlDownloadService::StatusKind.
     void handleProgress(const QString &name, int kind, const QString &statusText, qint64 bytesRead,
                         qint64 bytesExpected);
-    void handleCompleted(const QString &name, qint64 bytesRead, const QByteArray &content);
+    void handleCompleted(const QString &name, qint64 bytesRead, const QByteArray &content,
+                         const HttpValidators &validators);
+    void handleNotModified(const QString &name, const HttpValidators &validators);
     // Ends the download: idle first, then DLError, then DLComplete with 0.
     void failDownload(qint32 code, const QString &text);
+    // Ends the download the same way, with the announcement in place of DLError.
+    void endWithoutFile(const std::function<void()> &announce);
     // Writes the body under SaveFileName, or under a fresh name when that one must be kept.
     bool saveDownload(const QByteArray &content, QString *error);
 
@@ -129,6 +159,10 @@ private:
     bool m_showProgress = true;
     bool m_keepExistingFiles = false;
     QString m_replaceableFileName;
+    HttpValidators m_requestValidators;
+    HttpValidators m_responseValidators;
+    bool m_keepInMemory = false;
+    QByteArray m_content;
     bool m_active = false;
     qint32 m_fileSize = 0;
     qint32 m_bytesRead = 0;

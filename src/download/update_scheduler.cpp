@@ -46,6 +46,7 @@ UpdateScheduler::UpdateScheduler(NewsTreeController &news, ActivityLog &log, bkD
         queueTickMs, [this] { Check_Download_Queue(); }, this);
     connect(&control, &bkDLControl::DLComplete, this, &UpdateScheduler::onComplete);
     connect(&control, &bkDLControl::DLError, this, &UpdateScheduler::onError);
+    connect(&control, &bkDLControl::DLNotModified, this, &UpdateScheduler::onNotModified);
     connect(&control, &bkDLControl::DLProgress, this, &UpdateScheduler::onProgress);
     connect(&control, &bkDLControl::DLCanceled, this, &UpdateScheduler::onCanceled);
 }
@@ -216,6 +217,11 @@ void UpdateScheduler::Check_Download_Queue()
     m_control.setFileURL(entry.downloadUrl);
     m_control.setSaveFilePath(entry.savePath);
     m_control.setAction(entry.action);
+    // Only a subscription's feed is asked for conditionally, and it stays in memory until the
+    // completion writes it as the feed file.
+    const bool feed = entry.action == DownloadAction::rss();
+    m_control.setKeepInMemory(feed);
+    m_control.setRequestValidators(feed ? requestValidators(entry.siteId) : HttpValidators());
     // A redirect names the file it is saved as: it must never take a subscription's own files
     // (custom.ini, templates, logo, favicon.ico) with it. Only the feed file is the download's.
     m_control.setKeepExistingFiles(true);
@@ -264,20 +270,22 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
 {
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const QString feedFile = subscriptions.newsFile(siteId);
-    const AdoptedFeed adopted = adoptDownloadedFeed(m_control.SaveFileName(), feedFile);
+    const qint32 length = writeFeedFile(feedFile, m_control.takeContent());
     // Nothing is called complete that was not kept: a feed file or a merge the disk or a
     // locked store refused is a failed download, and the old feed stays.
-    if (!adopted.stored) {
+    if (length == 0) {
         failFeed(siteId, downloadErrorKind(FileSaveError));
         return false;
     }
+    // The validators go with the merged items: stored only once the store holds them, so
+    // that a 304 never stands for a feed the store lacks.
+    const HttpValidators validators = m_control.ResponseValidators();
     m_merge = std::make_unique<FeedMergeJob>(
         m_news, feedFile, siteId, true,
         [=, this] {
-            m_news.subscriptions().setSiteNumber(siteId, kErrorCount, 0);
-            m_log.add(displayTitle(siteId) + QStringLiteral(" complete (") +
-                          SizeText(adopted.length) + u')',
-                      LogDownloadFinished);
+            resetErrorCount(siteId);
+            m_news.subscriptions().setFeedValidators(siteId, validators);
+            logFeedComplete(siteId, length);
         },
         this);
     connect(m_merge.get(), &FeedMergeJob::finished, this,
@@ -294,6 +302,56 @@ void UpdateScheduler::mergeEnded(const QString &siteId, bool stored)
         failFeed(siteId, downloadErrorKind(FileSaveError));
     m_queueTick->downloadEnded();
     emit mergeFinished();
+}
+
+void UpdateScheduler::onNotModified()
+{
+    if (m_control.Action() == DownloadAction::rss())
+        completeUnchangedFeed(m_control.Tag());
+}
+
+void UpdateScheduler::completeUnchangedFeed(const QString &siteId)
+{
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    const qint32 length = FileLength(subscriptions.newsFile(siteId));
+    if (length == 0) {
+        // The feed file went away during the download: the next one asks for the whole feed.
+        subscriptions.setFeedValidators(siteId, {});
+        failFeed(siteId, failureKind(UnknownDownloadError));
+        return;
+    }
+    // A 304 may bring newer validators for the same feed; what it leaves out stays.
+    HttpValidators validators = subscriptions.feedValidators(siteId);
+    const HttpValidators answer = m_control.ResponseValidators();
+    if (!answer.etag.isEmpty())
+        validators.etag = answer.etag;
+    if (!answer.lastModified.isEmpty())
+        validators.lastModified = answer.lastModified;
+    subscriptions.setFeedValidators(siteId, validators);
+    resetErrorCount(siteId);
+    logFeedComplete(siteId, length);
+}
+
+HttpValidators UpdateScheduler::requestValidators(const QString &siteId) const
+{
+    const SubscriptionStore &subscriptions = m_news.subscriptions();
+    if (FileLength(subscriptions.newsFile(siteId)) == 0)
+        return {};
+    return subscriptions.feedValidators(siteId);
+}
+
+void UpdateScheduler::resetErrorCount(const QString &siteId)
+{
+    // Only written when it is not 0 already: an unchanged feed writes nothing.
+    SubscriptionStore &subscriptions = m_news.subscriptions();
+    if (subscriptions.siteValue(siteId, kErrorCount) != StoreValue::fromNumber(0))
+        subscriptions.setSiteNumber(siteId, kErrorCount, 0);
+}
+
+void UpdateScheduler::logFeedComplete(const QString &siteId, qint32 length)
+{
+    m_log.add(displayTitle(siteId) + QStringLiteral(" complete (") + SizeText(length) + u')',
+              LogDownloadFinished);
 }
 
 void UpdateScheduler::onError(qint32 code, const QString &)

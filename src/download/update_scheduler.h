@@ -2,6 +2,7 @@
 
 #include "core/desktop_hooks.h"
 #include "download/download_queue.h"
+#include "platform/http_validators.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -73,12 +74,19 @@ signals:
 
 private:
     void onComplete(qint32 bytes);
+    void onNotModified();
     void onError(qint32 code, const QString &text);
     void onProgress(float percent, qint32 bytesRead, qint32 totalBytes);
     void onCanceled();
     // True while the feed merges: the download ends when the merge does.
     bool completeFeed(const QString &siteId);
     void mergeEnded(const QString &siteId, bool stored);
+    // A 304: the saved feed file stands for the feed fetched again; nothing is merged.
+    void completeUnchangedFeed(const QString &siteId);
+    // The validators to send: none while there is no feed file a 304 could stand for.
+    HttpValidators requestValidators(const QString &siteId) const;
+    void resetErrorCount(const QString &siteId);
+    void logFeedComplete(const QString &siteId, qint32 length);
     void completeCustomContent(const QString &siteId);
     void failFeed(const QString &siteId, const QString &kind);
     QString displayTitle(const QString &siteId) const;

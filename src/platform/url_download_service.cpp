@@ -55,6 +55,14 @@ QString failureText(const QNetworkReply *reply)
     return reply->errorString();
 }
 
+HttpValidators validatorsOf(const QNetworkReply *reply)
+{
+    return {usableValidator(QString::fromLatin1(reply->rawHeader("ETag"))),
+            usableValidator(QString::fromLatin1(reply->rawHeader("Last-Modified")))};
+}
+
+constexpr int kNotModified = 304;
+
 // The media type of a Content-Type header, without its parameters.
 QString mimeTypeOf(const QNetworkReply *reply)
 {
@@ -106,7 +114,8 @@ UrlDownloadService::~UrlDownloadService()
         dropReply(entry.second.reply, this);
 }
 
-UrlDownloadService::StartResult UrlDownloadService::start(const QString &url, const QString &name)
+UrlDownloadService::StartResult UrlDownloadService::start(const QString &url, const QString &name,
+                                                          const HttpValidators &validators)
 {
     const QUrl parsed(url.trimmed());
     if (!parsed.isValid() || parsed.isRelative())
@@ -123,6 +132,8 @@ UrlDownloadService::StartResult UrlDownloadService::start(const QString &url, co
     Download &download = m_downloads[id];
     download.name = name;
     download.url = parsed;
+    download.conditions = {usableValidator(validators.etag),
+                           usableValidator(validators.lastModified)};
     download.started.start();
     download.minimumRate = m_minimumRate;
     download.rateGrace = m_rateGrace;
@@ -180,6 +191,11 @@ void UrlDownloadService::sendRequest(quint64 id)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(int(m_transferTimeout.count()));
+    // Sent on every hop: they describe the resource, wherever it is served from.
+    if (!download->conditions.etag.isEmpty())
+        request.setRawHeader("If-None-Match", download->conditions.etag.toLatin1());
+    if (!download->conditions.lastModified.isEmpty())
+        request.setRawHeader("If-Modified-Since", download->conditions.lastModified.toLatin1());
 
     QNetworkReply *reply = m_manager->get(request);
     download->reply = reply;
@@ -285,6 +301,15 @@ void UrlDownloadService::onFinished(quint64 id)
     if (!download)
         return;
     QNetworkReply *reply = download->reply;
+    if (httpStatus(reply) == kNotModified && reply->error() == QNetworkReply::NoError &&
+        !download->conditions.isEmpty()) {
+        const QString name = download->name;
+        const HttpValidators validators = validatorsOf(reply);
+        m_downloads.erase(id);
+        dropReply(reply, this);
+        emit notModified(name, validators);
+        return;
+    }
     const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
     if (isRedirectStatus(httpStatus(reply)) && !target.isEmpty()) {
         followRedirect(id, target);
@@ -305,10 +330,11 @@ void UrlDownloadService::onFinished(quint64 id)
 
     const auto it = m_downloads.find(id);
     const QString name = it->second.name;
-    const QByteArray content = it->second.body;
+    const QByteArray content = std::move(it->second.body);
+    const HttpValidators validators = validatorsOf(reply);
     m_downloads.erase(it);
     dropReply(reply, this);
-    emit completed(name, content.size(), content);
+    emit completed(name, content.size(), content, validators);
 }
 
 bool UrlDownloadService::notify(quint64 id, StatusKind kind, const QString &statusText)

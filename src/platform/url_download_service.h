@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/http_validators.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
@@ -26,6 +28,10 @@ namespace brindle {
 // DownloadingData; EndData last; then either completed() or, on failure, one Error
 // notification whose status text is the error value. A failed download gets no completed().
 // After cancel() nothing more is delivered for that download.
+//
+// A download started with validators asks whether the resource changed since the answer they
+// came from (If-None-Match, If-Modified-Since). A "304 Not Modified" to such a request ends it
+// with notModified() in place of completed(); to a request without them, a 304 is an Error.
 class UrlDownloadService : public QObject
 {
     Q_OBJECT
@@ -74,8 +80,10 @@ public:
 
     // Returns at once; the first notification arrives from the event loop, never inside the
     // call. Refuses an address that is not an absolute http or https URL with a host, and a
-    // name already in use by a running download.
-    StartResult start(const QString &url, const QString &name);
+    // name already in use by a running download. Validators that are not usableValidator() are
+    // not sent.
+    StartResult start(const QString &url, const QString &name,
+                      const brindle::HttpValidators &validators = {});
     // Stops the download of that name silently; false when none runs under it.
     bool cancel(const QString &name);
     bool isRunning(const QString &name) const;
@@ -95,13 +103,18 @@ signals:
     // status text is the error value, e.g. "404 Not Found" or "Connection refused".
     void progress(const QString &name, brindle::UrlDownloadService::StatusKind kind,
                   const QString &statusText, qint64 bytesRead, qint64 bytesExpected);
-    void completed(const QString &name, qint64 bytesRead, const QByteArray &content);
+    // validators: those of the answer, each "" when absent or not usableValidator().
+    void completed(const QString &name, qint64 bytesRead, const QByteArray &content,
+                   const brindle::HttpValidators &validators);
+    // The server holds what the validators sent describe; validators are those the 304 carries.
+    void notModified(const QString &name, const brindle::HttpValidators &validators);
 
 private:
     struct Download
     {
         QString name;
         QUrl url;
+        HttpValidators conditions; // usable ones only
         QNetworkReply *reply = nullptr;
         QByteArray body;
         // Bytes of a redirect's or an error's page, read and dropped.

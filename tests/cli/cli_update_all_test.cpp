@@ -1,8 +1,10 @@
 #include "cli/cli_commands.h"
 #include "core/app_context.h"
 #include "core/data_home.h"
+#include "core/file_helpers.h"
 #include "core/settings_store.h"
 #include "core/subscription_store.h"
+#include "core/text_helpers.h"
 #include "extras/rar_writer.h"
 #include "platform/user_name.h"
 #include "support/http_test_server.h"
@@ -134,6 +136,24 @@ TEST_F(CliUpdateAll, AFeedNamedNewsXmlKeepsItsFeed)
     runInProcess();
     EXPECT_TRUE(QFile::exists(home.filePath(u"custom/GOODX/news.xml"_s)));
     EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 1);
+}
+
+// The second run asks whether the feed changed; the 304 completes it without merging again.
+TEST_F(CliUpdateAll, AnUnchangedFeedIsAnsweredNotModified)
+{
+    server.route(u"/good.xml"_s,
+                 HttpTestServer::ok(feed({u"a"_s, u"b"_s})).header("ETag", "\"g1\""));
+    runInProcess();
+    HttpTestServer::Response notModified;
+    notModified.status = 304;
+    server.route(u"/good.xml"_s, notModified);
+    const QStringList lines = runInProcess();
+    EXPECT_TRUE(server.lastRequest(u"/good.xml"_s).contains("\r\nIf-None-Match: \"g1\"\r\n"));
+    // The first run took the channel's title.
+    const qint32 size = FileLength(home.filePath(u"custom/GOODX/news.xml"_s));
+    EXPECT_EQ(lines.value(1), u"Daily complete ("_s + SizeText(size) + u')')
+        << lines.join(u'\n').toStdString();
+    EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 2);
 }
 
 TEST_F(CliUpdateAll, TheProgramRunsWithoutADisplayAndEnds)

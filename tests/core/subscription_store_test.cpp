@@ -79,6 +79,7 @@ TEST_F(SubscriptionStoreTest, RemovedSubscriptionForgetsItsItems)
     create(u"8F99"_s, u"Short"_s);
     create(u"A8F99"_s, u"Long"_s);
     subscriptions.setSiteNumber(u"8F99"_s, u"Total Items"_s, 3);
+    subscriptions.setFeedValidators(u"8F99"_s, {u"\"v1\""_s, u"Sun, 13 Dec 2026 06:00:00 GMT"_s});
     QDir().mkpath(context.customFolder + u"8F99"_s);
     WriteTextFile(context.customFolder + u"8F99/news.xml"_s, u"<rss/>"_s);
     WriteTextFile(context.customFolder + u"8F99/noext"_s, u"x"_s);
@@ -86,12 +87,18 @@ TEST_F(SubscriptionStoreTest, RemovedSubscriptionForgetsItsItems)
     subscriptions.Remove_Subscription(u"8F99"_s);
     EXPECT_EQ(subscriptions.siteIds(), QStringList{u"A8F99"_s});
     EXPECT_TRUE(subscriptions.siteValue(u"8F99"_s, u"Total Items"_s).isMissing());
+    // Without its feed file a "not modified" would stand for nothing: the next download is whole.
+    for (const QString &name : {u"ETag"_s, u"Last-Modified"_s})
+        EXPECT_TRUE(subscriptions.siteValue(u"8F99"_s, name).isMissing()) << name.toStdString();
     EXPECT_TRUE(QDir(context.customFolder + u"8F99"_s).exists());
     EXPECT_TRUE(QDir(context.customFolder + u"8F99"_s).isEmpty());
 
+    // Subscribing again starts whole even from a key that kept them (a removal the store refused).
+    subscriptions.setFeedValidators(u"8F99"_s, {u"\"v1\""_s, QString()});
     create(u"8F99"_s, u"Short again"_s);
     EXPECT_EQ(subscriptions.siteIds(), QStringList({u"A8F99"_s, u"8F99"_s}));
     EXPECT_EQ(number(u"8F99"_s, u"Total Items"_s), 0);
+    EXPECT_TRUE(subscriptions.feedValidators(u"8F99"_s).isEmpty());
 }
 
 TEST_F(SubscriptionStoreTest, RemovedGroupLeavesTheOthersInOrder)

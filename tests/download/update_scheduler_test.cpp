@@ -1,4 +1,5 @@
 #include "core/activity_log.h"
+#include "core/text_helpers.h"
 #include "download/download_control.h"
 #include "download/extras_handler.h"
 #include "download/update_scheduler.h"
@@ -24,6 +25,15 @@ namespace {
 const QByteArray kFeedBody = "<?xml version=\"1.0\"?><rss><channel><title>Daily</title>"
                              "<item><title>One</title><link>http://example.org/1</link></item>"
                              "</channel></rss>";
+
+// A feed of items with these titles (each its own guid).
+QByteArray feedBytes(const QList<QByteArray> &titles)
+{
+    QByteArray text = "<?xml version=\"1.0\"?><rss><channel><title>Daily</title>";
+    for (const QByteArray &title : titles)
+        text += "<item><title>" + title + "</title><guid>" + title + "</guid></item>";
+    return text + "</channel></rss>";
+}
 
 class RecordingExtras : public ExtrasHandler
 {
@@ -62,11 +72,6 @@ protected:
         return world.subscriptions().siteValue(site, name).toNumber();
     }
     // A download of the control that completed, and the merge it started, if any, done.
-    void complete(qint32 bytes)
-    {
-        emit control.DLComplete(bytes);
-        waitForMerge();
-    }
     void waitForMerge()
     {
         if (!scheduler.isMerging())
@@ -197,43 +202,6 @@ TEST_F(UpdateSchedulerTest, FailuresAreCountedAndAlertedAtFivesAndAfterAHundred)
     EXPECT_EQ(world.desktop.alerts.size(), before);
     EXPECT_EQ(logTexts().last(),
               u"Daily download failed: Download Unavailable. (Error count: 105)"_s);
-}
-
-// A feed file the disk refuses used to be logged "complete" with its new-items alert.
-TEST_F(UpdateSchedulerTest, AFeedIsCompleteOnlyWhenItsFileWasStored)
-{
-    const QString folder = world.context.customFolder + site;
-    const QString feedFile = world.subscriptions().newsFile(site);
-    for (const bool fileRefused : {true, false}) {
-        SCOPED_TRACE(fileRefused ? "feed file refused" : "feed file stored");
-        world.subscriptions().setSiteNumber(site, u"Error Count"_s, 2);
-        QDir().mkpath(folder);
-        // A folder in the feed file's place cannot be replaced, as a full disk cannot be written.
-        if (fileRefused)
-            QDir().mkpath(feedFile);
-        else
-            QDir(feedFile).removeRecursively();
-        control.setTag(site);
-        control.setAction(DownloadAction::rss());
-        control.setSaveFilePath(folder);
-        control.setFileURL(u"http://example.org/daily.xml"_s);
-        writeFeed(control.SaveFileName(), u"Daily"_s, {{u"a"_s}, {u"b"_s}});
-        const std::size_t alertsBefore = world.desktop.alerts.size();
-        complete(100);
-
-        if (fileRefused) {
-            EXPECT_EQ(logTexts().last(),
-                      u"Daily download failed: File Save Error. (Error count: 3)"_s);
-            EXPECT_EQ(world.desktop.alerts.size(), alertsBefore);
-            EXPECT_EQ(number(u"Total Items"_s), 0);
-        } else {
-            EXPECT_TRUE(logTexts().last().startsWith(u"Daily complete ("_s))
-                << logTexts().last().toStdString();
-            EXPECT_EQ(world.desktop.alerts.size(), alertsBefore + 1);
-            EXPECT_EQ(number(u"Total Items"_s), 2);
-            EXPECT_EQ(number(u"Error Count"_s), 0);
-        }
-    }
 }
 
 TEST_F(UpdateSchedulerTest, OtherFailuresAreLoggedByKind)
@@ -372,6 +340,37 @@ TEST_F(SchedulerDownloadTest, ASuccessResetsTheErrorCount)
     EXPECT_EQ(world.subscriptions().siteValue(site, u"Total Items"_s).toNumber(), 1);
 }
 
+// A feed file the disk refuses used to be logged "complete" with its new-items alert.
+TEST_F(SchedulerDownloadTest, AFeedIsCompleteOnlyWhenItsFileWasStored)
+{
+    const QString feedFile = world.subscriptions().newsFile(site);
+    server.route(u"/daily.xml"_s, HttpTestServer::ok(feedBytes({"a", "b"})));
+    for (const bool fileRefused : {true, false}) {
+        SCOPED_TRACE(fileRefused ? "feed file refused" : "feed file stored");
+        world.subscriptions().setSiteNumber(site, u"Error Count"_s, 2);
+        // A folder in the feed file's place cannot be replaced, as a full disk cannot be written.
+        if (fileRefused)
+            QDir().mkpath(feedFile);
+        else
+            QDir(feedFile).removeRecursively();
+        const std::size_t alertsBefore = world.desktop.alerts.size();
+        update(u"/daily.xml"_s);
+
+        if (fileRefused) {
+            EXPECT_EQ(logTexts().last(),
+                      u"Daily download failed: File Save Error. (Error count: 3)"_s);
+            EXPECT_EQ(world.desktop.alerts.size(), alertsBefore);
+            EXPECT_EQ(number(u"Total Items"_s), 0);
+        } else {
+            EXPECT_TRUE(logTexts().last().startsWith(u"Daily complete ("_s))
+                << logTexts().last().toStdString();
+            EXPECT_EQ(world.desktop.alerts.size(), alertsBefore + 1);
+            EXPECT_EQ(number(u"Total Items"_s), 2);
+            EXPECT_EQ(number(u"Error Count"_s), 0);
+        }
+    }
+}
+
 TEST_F(SchedulerDownloadTest, ARedirectNeverTakesTheSubscriptionsOwnFiles)
 {
     const QStringList own = {u"custom.ini"_s, u"item_main.htm"_s, u"favicon.ico"_s, u"logo.gif"_s};
@@ -412,4 +411,101 @@ TEST_F(SchedulerDownloadTest, ASubscriptionFolderThatIsALinkIsNotWrittenInto)
             .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
     EXPECT_EQ(logTexts().last(), u"Daily download failed: File Save Error. (Error count: 1)"_s);
     EXPECT_EQ(log.lines().last().iconKey, u"log_error"_s);
+}
+
+namespace {
+
+const QByteArray kLastModified = "Sun, 13 Dec 2026 06:00:00 GMT";
+
+HttpTestServer::Response notModified()
+{
+    HttpTestServer::Response response;
+    response.status = 304;
+    return response;
+}
+
+} // namespace
+
+// An unchanged feed is not merged again: the saved feed file stands for it.
+TEST_F(SchedulerDownloadTest, ANotModifiedAnswerCompletesFromTheSavedFeed)
+{
+    server.route(u"/daily.xml"_s, HttpTestServer::ok(feedBytes({"a"}))
+                                      .header("ETag", "\"v1\"")
+                                      .header("Last-Modified", kLastModified));
+    update(u"/daily.xml"_s);
+    EXPECT_FALSE(server.lastRequest(u"/daily.xml"_s).contains("If-"));
+    EXPECT_EQ(world.subscriptions().feedValidators(site),
+              (HttpValidators{u"\"v1\""_s, QString::fromLatin1(kLastModified)}));
+
+    // A feed file with an item the store lacks shows whether anything was merged from it.
+    const QString feedFile = world.subscriptions().newsFile(site);
+    ASSERT_TRUE(WriteFileBytes(feedFile, feedBytes({"a", "b"}) + "\r\n"));
+    world.subscriptions().setSiteNumber(site, u"Error Count"_s, 3);
+    const std::size_t alertsBefore = world.desktop.alerts.size();
+    // A 304 may name a newer ETag for the same content; the Last-Modified it leaves out stays.
+    server.route(u"/daily.xml"_s, notModified().header("ETag", "\"v2\""));
+    update(u"/daily.xml"_s);
+
+    const QByteArray request = server.lastRequest(u"/daily.xml"_s);
+    EXPECT_TRUE(request.contains("\r\nIf-None-Match: \"v1\"\r\n")) << request.toStdString();
+    EXPECT_TRUE(request.contains(QByteArray("\r\nIf-Modified-Since: " + kLastModified + "\r\n")));
+    EXPECT_EQ(logTexts().last(), u"Daily complete ("_s + SizeText(FileLength(feedFile)) + u')');
+    EXPECT_EQ(log.lines().last().iconKey, u"log_dl_done"_s);
+    EXPECT_EQ(number(u"Error Count"_s), 0);
+    EXPECT_EQ(number(u"Total Items"_s), 1);
+    EXPECT_EQ(world.desktop.alerts.size(), alertsBefore);
+    EXPECT_EQ(world.subscriptions().feedValidators(site),
+              (HttpValidators{u"\"v2\""_s, QString::fromLatin1(kLastModified)}));
+}
+
+// A server that ignores the validators is heard as before; a 304 to a request that asked for no
+// such thing is a failed download.
+TEST_F(SchedulerDownloadTest, AFullAnswerIsMergedAndAnUnaskedNotModifiedFails)
+{
+    server.route(u"/daily.xml"_s, HttpTestServer::ok(feedBytes({"a"})).header("ETag", "\"v1\""));
+    update(u"/daily.xml"_s);
+    server.route(u"/daily.xml"_s, HttpTestServer::ok(feedBytes({"a", "b"})));
+    const std::size_t alertsBefore = world.desktop.alerts.size();
+    update(u"/daily.xml"_s);
+    EXPECT_TRUE(server.lastRequest(u"/daily.xml"_s).contains("\r\nIf-None-Match: \"v1\"\r\n"));
+    EXPECT_TRUE(logTexts().last().startsWith(u"Daily complete ("_s));
+    EXPECT_EQ(number(u"Total Items"_s), 2);
+    EXPECT_EQ(world.desktop.alerts.size(), alertsBefore + 1);
+    // The answer had none: the old ones no longer describe the feed.
+    EXPECT_TRUE(world.subscriptions().feedValidators(site).isEmpty());
+
+    server.route(u"/daily.xml"_s, notModified());
+    const struct
+    {
+        const char *name;
+        bool removeFeedFile;
+    } cases[] = {{"no validators kept", false}, {"validators but no feed file", true}};
+    int errors = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeFeedFile) {
+            world.subscriptions().setFeedValidators(site, {u"\"v1\""_s, QString()});
+            ASSERT_TRUE(QFile::remove(world.subscriptions().newsFile(site)));
+        }
+        update(u"/daily.xml"_s);
+        EXPECT_FALSE(server.lastRequest(u"/daily.xml"_s).contains("If-None-Match"));
+        EXPECT_EQ(logTexts().last(),
+                  u"Daily download failed: Unknown. (Error count: %1)"_s.arg(++errors));
+        EXPECT_EQ(number(u"Total Items"_s), 2);
+    }
+}
+
+TEST_F(SchedulerDownloadTest, ValidatorsAboveOneKilobyteAreNotKept)
+{
+    for (const qsizetype length : {1024, 1025}) {
+        SCOPED_TRACE(length);
+        const QByteArray etag(length, 'e');
+        server.route(u"/daily.xml"_s, HttpTestServer::ok(feedBytes({"a"}))
+                                          .header("ETag", etag)
+                                          .header("Last-Modified", kLastModified));
+        update(u"/daily.xml"_s);
+        EXPECT_EQ(world.subscriptions().feedValidators(site),
+                  (HttpValidators{length <= 1024 ? QString::fromLatin1(etag) : QString(),
+                                  QString::fromLatin1(kLastModified)}));
+    }
 }
