@@ -71,7 +71,7 @@ protected:
     {
         return world.subscriptions().siteValue(site, name).toNumber();
     }
-    // A download of the control that completed, and the merge it started, if any, done.
+    // The merge a completed download started, if any, done.
     void waitForMerge()
     {
         if (!scheduler.isMerging())
