@@ -93,17 +93,16 @@ bool MERGE_News_File(NewsTreeController &controller, const QString &path, const 
         subscriptions.store().DeleteKey(controller.context().hive,
                                         subscriptions.itemKey(siteId, i));
     subscriptions.setSiteNumber(siteId, QStringLiteral("Total Items"), qint32(entries.size()));
+    QList<QPair<QString, QString>> values(ItemDetails::fieldCount + 1);
+    for (int field = 0; field < ItemDetails::fieldCount; ++field)
+        values[field].first = ItemDetails::valueName(field);
+    values.back().first = QStringLiteral("Tag");
     for (std::size_t j = 0; j < entries.size(); ++j) {
-        const int number = int(j) + 1;
-        subscriptions.store().CreateKey(controller.context().hive,
-                                        subscriptions.itemKey(siteId, number));
         const Entry &entry = entries[j];
-        for (int field = 0; field < ItemDetails::fieldCount; ++field) {
-            subscriptions.setItemText(siteId, number, ItemDetails::valueName(field),
-                                      entry.details[field]);
-        }
-        subscriptions.setItemText(siteId, number, QStringLiteral("Tag"),
-                                  status::without(entry.tag, status::veryNew()));
+        for (int field = 0; field < ItemDetails::fieldCount; ++field)
+            values[field].second = entry.details[field];
+        values.back().second = status::without(entry.tag, status::veryNew());
+        subscriptions.setItemValues(siteId, int(j) + 1, values);
     }
     if (!batch.commit())
         return false;
