@@ -719,7 +719,8 @@ void HiveDatabase::readSubkeyValues(const QByteArray &path, const QList<QByteArr
                                     sqlite3_column_bytes(statement, 0));
         if (folded != QByteArrayView(current)) {
             tell();
-            current = folded.toByteArray();
+            current.resize(folded.size()); // keeps its memory from key to key
+            std::memcpy(current.data(), folded.data(), std::size_t(folded.size()));
             // Keys further down (below a subkey) are not asked for.
             direct = !folded.sliced(floor.size()).contains('\\');
             values.assign(std::size_t(names.size()), StoreValue());

@@ -65,7 +65,7 @@ public:
     // The values named of every key directly below keyPath, in one ordered read: visit is told
     // of each key, in order of its case-folded name, with the values in the order of
     // valueNames, each what GetValue would give. A start reads every cached item this way
-    // instead of value by value. Takes no batch: reads see what the hive holds at the time.
+    // instead of value by value. visit must not use the store: the read is still going on.
     void readSubkeyValues(Hive hive, const QString &keyPath, const QStringList &valueNames,
                           const SubkeyVisitor &visit);
 
