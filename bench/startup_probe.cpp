@@ -1,8 +1,9 @@
 // Times the program's start on a data home: from entering main to the main window shown with
 // the whole news tree built and loaded, and the peak memory of the process by then.
 //   brindle_startup_probe HOME
-// prints one line: "start_ms=<n> peak_rss_mib=<x> subscriptions=<n> items=<n>" and where the
-// time went.
+// prints one line: "start_ms=<n> cpu_ms=<n> peak_rss_mib=<x> subscriptions=<n> items=<n>" and
+// where the time went (cpu_ms, the process's processor time by then, is steadier than the
+// elapsed time on a busy machine).
 #include "core/app_context.h"
 #include "core/data_home.h"
 #include "core/settings_store.h"
@@ -59,10 +60,15 @@ int main(int argc, char **argv)
         for (int s = 0; s < group->childCount(); ++s)
             items += group->child(s)->childCount();
     }
-    std::printf("start_ms=%lld peak_rss_mib=%.1f subscriptions=%d items=%d"
+    const auto milliseconds = [](const timeval &time) {
+        return static_cast<long long>(time.tv_sec) * 1000 + time.tv_usec / 1000;
+    };
+    std::printf("start_ms=%lld cpu_ms=%lld peak_rss_mib=%.1f subscriptions=%d items=%d"
                 " (before window %lld ms, window built %lld ms, start-up steps %lld ms)\n",
-                static_cast<long long>(elapsed), double(usage.ru_maxrss) / 1024.0, subscriptions,
-                items, static_cast<long long>(before), static_cast<long long>(constructed - before),
+                static_cast<long long>(elapsed),
+                milliseconds(usage.ru_utime) + milliseconds(usage.ru_stime),
+                double(usage.ru_maxrss) / 1024.0, subscriptions, items,
+                static_cast<long long>(before), static_cast<long long>(constructed - before),
                 static_cast<long long>(startedUp - constructed));
     return 0;
 }

@@ -8,6 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace brindle {
 namespace {
 
@@ -20,6 +24,18 @@ constexpr qint64 kLockedOutMs = 3000;
 // How long reads may share one snapshot before another process's writes must show.
 constexpr qint64 kSharedReadMs = 20;
 constexpr qsizetype kRememberedKeys = 16384;
+// The values of every key that the compact index holds, case-folded, in the index's order.
+const char *const kShownNames[] = {"tag", "title"};
+
+// The condition of the compact index, also written into every query that reads it: the query
+// planner takes the index only for a query that repeats it.
+QByteArray shownCondition()
+{
+    QByteArray condition = "folded IN (";
+    for (const char *name : kShownNames)
+        condition += (condition.endsWith('(') ? "'" : ",'") + QByteArray(name) + '\'';
+    return condition + ')';
+}
 
 // Unbinds, resets and so releases the read lock of a statement whatever way the caller leaves.
 class StatementScope
@@ -62,6 +78,32 @@ QByteArray spelledName(const QByteArray &path, qsizetype index)
         return {};
     const qsizetype to = path.indexOf('\\', from);
     return path.mid(from, to < 0 ? -1 : to - from);
+}
+
+// The value in the columns from typeColumn on (type, value) of the current row; an empty string,
+// a type that does not match its value and no row at all (a null type) read as missing.
+StoreValue columnValue(sqlite3_stmt *statement, int typeColumn)
+{
+    const int valueColumn = typeColumn + 1;
+    switch (sqlite3_column_int(statement, typeColumn)) {
+    case TypeString: {
+        if (sqlite3_column_type(statement, valueColumn) != SQLITE_TEXT)
+            return {};
+        const char *text =
+            reinterpret_cast<const char *>(sqlite3_column_text(statement, valueColumn));
+        const int bytes = sqlite3_column_bytes(statement, valueColumn);
+        if (bytes == 0)
+            return {}; // an empty string reads as missing
+        return StoreValue::fromString(QString::fromUtf8(text, bytes));
+    }
+    case TypeNumber:
+        if (sqlite3_column_type(statement, valueColumn) != SQLITE_INTEGER)
+            return {};
+        return StoreValue::fromNumber(
+            static_cast<qint32>(sqlite3_column_int64(statement, valueColumn)));
+    default:
+        return {};
+    }
 }
 
 } // namespace
@@ -198,12 +240,40 @@ bool HiveDatabase::openDatabase()
     }
     // In WAL mode a commit has reached the file system when it returns, which is what a kill
     // of the process needs; NORMAL leaves out only the fsync that guards against power loss.
-    if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA mmap_size=268435456") ||
+    // No memory map: a start reads index pages scattered over the whole file, and the kernel
+    // maps their neighbours along, so a map shows as hundreds of MiB of resident memory and
+    // saves no measurable time over reads into the page cache.
+    if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA mmap_size=0") ||
         !exec("PRAGMA cache_size=-16384"))
         return false;
     if (current < schemaVersion && !migrate(current))
         return false;
+    ensureShownIndex();
     return prepareStatements();
+}
+
+void HiveDatabase::ensureShownIndex()
+{
+    // A start reads the title and tag of every cached item. In the values table they lie among
+    // the items' long texts, so reading them would read the whole file; this index holds just
+    // them. An older program keeps it up to date like any index, so the schema stays the same.
+    // Made once, when a write can get through; until then reads take the table.
+    const char *exists = "SELECT 1 FROM sqlite_master WHERE type='index' AND name='vals_shown'";
+    const auto present = [this, exists] {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, exists, -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        const bool found = sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+        return found;
+    };
+    m_hasShownIndex = present();
+    if (m_hasShownIndex)
+        return;
+    const QByteArray create =
+        "CREATE INDEX vals_shown ON vals(key, folded, type, value) WHERE " + shownCondition();
+    m_hasShownIndex =
+        sqlite3_exec(m_db, create.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 bool HiveDatabase::migrate(int fromVersion)
@@ -254,6 +324,10 @@ bool HiveDatabase::prepareStatements()
                    "FROM keys WHERE folded=?1 ON CONFLICT(key, folded) DO UPDATE SET "
                    "type=excluded.type, value=excluded.value",
                    &m_set) &&
+           prepare("INSERT INTO vals(key, folded, name, type, value) VALUES(?1, ?2, ?5, ?3, ?4) "
+                   "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, "
+                   "value=excluded.value",
+                   &m_setById) &&
            prepare("SELECT id FROM keys WHERE folded=?1", &m_keyId) &&
            prepare("INSERT OR IGNORE INTO keys(folded, name) VALUES(?1, ?2)", &m_insertKey) &&
            prepare("SELECT 1 FROM keys WHERE folded>?1 AND folded<?2 LIMIT 1", &m_hasSubkey) &&
@@ -269,11 +343,14 @@ bool HiveDatabase::prepareStatements()
 void HiveDatabase::close()
 {
     for (sqlite3_stmt **statement :
-         {&m_get, &m_set, &m_keyId, &m_insertKey, &m_hasSubkey, &m_subkeys, &m_deleteKeyValues,
-          &m_deleteKey, &m_deleteValue}) {
+         {&m_get, &m_set, &m_setById, &m_keyId, &m_insertKey, &m_hasSubkey, &m_subkeys,
+          &m_deleteKeyValues, &m_deleteKey, &m_deleteValue}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
+    for (sqlite3_stmt *statement : std::as_const(m_subkeyValues))
+        sqlite3_finalize(statement);
+    m_subkeyValues.clear();
     m_inSharedRead = false;
     m_inBatch = false;
     m_keyIds.clear();
@@ -419,8 +496,11 @@ bool HiveDatabase::beginWrite()
 {
     if (!prepareWrite())
         return false;
-    // Inside a batch a savepoint keeps one operation whole without ending the batch.
-    if (!exec(m_inBatch ? "SAVEPOINT operation" : "BEGIN IMMEDIATE")) {
+    // Inside a batch the batch's transaction keeps the operation whole: a step that fails
+    // rolls the whole batch back.
+    if (m_inBatch)
+        return true;
+    if (!exec("BEGIN IMMEDIATE")) {
         writeFailed(m_lastError);
         return false;
     }
@@ -436,7 +516,7 @@ bool HiveDatabase::endWrite(bool ok)
         writeFailed(m_lastError);
         return false;
     }
-    if (!exec(m_inBatch ? "RELEASE operation" : "COMMIT")) {
+    if (!m_inBatch && !exec("COMMIT")) {
         writeFailed(m_lastError);
         return false;
     }
@@ -471,23 +551,7 @@ StoreValue HiveDatabase::getValue(const QByteArray &path, const QByteArray &name
         check(rc);
         return {};
     }
-    switch (sqlite3_column_int(m_get, 0)) {
-    case TypeString: {
-        if (sqlite3_column_type(m_get, 1) != SQLITE_TEXT)
-            return {};
-        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(m_get, 1));
-        const int bytes = sqlite3_column_bytes(m_get, 1);
-        if (bytes == 0)
-            return {}; // an empty string reads as missing
-        return StoreValue::fromString(QString::fromUtf8(text, bytes));
-    }
-    case TypeNumber:
-        if (sqlite3_column_type(m_get, 1) != SQLITE_INTEGER)
-            return {};
-        return StoreValue::fromNumber(static_cast<qint32>(sqlite3_column_int64(m_get, 1)));
-    default:
-        return {};
-    }
+    return columnValue(m_get, 0);
 }
 
 void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name,
@@ -496,18 +560,54 @@ void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name,
     if (!writable())
         return;
     endSharedRead();
-    bindText(m_set, 1, path);
-    bindText(m_set, 2, name);
-    bindText(m_set, 5, spelling);
-    sqlite3_bind_int(m_set, 3, type);
+    // Inside a batch no other connection can change the keys, so the key's number, looked up
+    // once for all its values, stands in for its path. Alone, the statement looks the path up
+    // itself and stays one atomic step.
+    sqlite3_stmt *statement = m_set;
+    if (m_inBatch) {
+        const std::optional<qint64> key = keyId(path);
+        if (!key)
+            return; // values are written under keys that exist only
+        statement = m_setById;
+        sqlite3_bind_int64(statement, 1, *key);
+    } else {
+        bindText(statement, 1, path);
+    }
+    bindText(statement, 2, name);
+    bindText(statement, 5, spelling);
+    sqlite3_bind_int(statement, 3, type);
     QByteArray text;
     if (type == TypeString) {
         text = value.toString().toUtf8();
-        bindText(m_set, 4, text);
+        bindText(statement, 4, text);
     } else {
-        sqlite3_bind_int(m_set, 4, value.toInt());
+        sqlite3_bind_int(statement, 4, value.toInt());
     }
-    stepWrite(m_set);
+    stepWrite(statement);
+}
+
+void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedText> &values)
+{
+    if (values.empty() || !writable())
+        return;
+    endSharedRead();
+    if (!beginWrite())
+        return;
+    bool ok = true;
+    if (const std::optional<qint64> key = keyId(path)) {
+        QByteArray text;
+        for (const NamedText &value : values) {
+            text = value.text.toUtf8();
+            sqlite3_bind_int64(m_setById, 1, *key);
+            bindText(m_setById, 2, value.name);
+            sqlite3_bind_int(m_setById, 3, TypeString);
+            bindText(m_setById, 4, text);
+            bindText(m_setById, 5, value.spelling);
+            if (!(ok = stepDone(m_setById)))
+                break;
+        }
+    }
+    endWrite(ok);
 }
 
 void HiveDatabase::setString(const QByteArray &path, const QByteArray &name,
@@ -574,6 +674,85 @@ void HiveDatabase::prefetchSubkeys(const QByteArray &path)
     check(rc);
 }
 
+sqlite3_stmt *HiveDatabase::subkeyValuesStatement(const QList<QByteArray> &names)
+{
+    const auto shown = [](const QByteArray &name) {
+        return std::any_of(std::begin(kShownNames), std::end(kShownNames),
+                           [&name](const char *known) { return name == known; });
+    };
+    const bool useShownIndex = m_hasShownIndex && std::all_of(names.begin(), names.end(), shown);
+    const int variant = int(names.size()) * 2 + (useShownIndex ? 1 : 0);
+    sqlite3_stmt *&statement = m_subkeyValues[variant];
+    if (statement)
+        return statement;
+    // The keys' own index gives them in order of their folded paths; each key's values are
+    // then found by its number, so other values of the key, however long, are never read.
+    QByteArray sql = "SELECT k.folded, v.folded, v.type, v.value FROM keys k LEFT JOIN vals v ";
+    if (useShownIndex)
+        sql += "INDEXED BY vals_shown ON v." + shownCondition() + " AND ";
+    else
+        sql += "ON ";
+    sql += "v.key=k.id AND v.folded IN (";
+    for (qsizetype i = 0; i < names.size(); ++i)
+        sql += (i > 0 ? ",?" : "?") + QByteArray::number(i + 3);
+    sql += ") WHERE k.folded>?1 AND k.folded<?2 ORDER BY k.folded";
+    if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                                  nullptr))) {
+        m_subkeyValues.remove(variant);
+        return nullptr;
+    }
+    return statement;
+}
+
+void HiveDatabase::readSubkeyValues(const QByteArray &path, const QList<QByteArray> &names,
+                                    const SubkeyVisitor &visit)
+{
+    if (names.isEmpty() || !ensureOpen())
+        return;
+    beginSharedRead();
+    sqlite3_stmt *statement = subkeyValuesStatement(names);
+    if (!statement)
+        return;
+    StatementScope scope(statement);
+    const QByteArray floor = subkeyFloor(path);
+    const QByteArray ceiling = subkeyCeiling(path);
+    bindText(statement, 1, floor);
+    bindText(statement, 2, ceiling);
+    for (int i = 0; i < names.size(); ++i)
+        bindText(statement, i + 3, names.at(i));
+    // A key's rows follow each other: its values are gathered and told when the next key starts.
+    QByteArray current;
+    bool direct = false;
+    std::vector<StoreValue> values;
+    const auto tell = [&] {
+        if (direct)
+            visit(QByteArrayView(current).sliced(floor.size()), values);
+    };
+    int rc;
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        const QByteArrayView folded(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
+                                    sqlite3_column_bytes(statement, 0));
+        if (folded != QByteArrayView(current)) {
+            tell();
+            current.resize(folded.size()); // keeps its memory from key to key
+            std::memcpy(current.data(), folded.data(), std::size_t(folded.size()));
+            // Keys further down (below a subkey) are not asked for.
+            direct = !folded.sliced(floor.size()).contains('\\');
+            values.assign(std::size_t(names.size()), StoreValue());
+        }
+        if (!direct || sqlite3_column_type(statement, 1) == SQLITE_NULL)
+            continue;
+        const QByteArrayView name(static_cast<const char *>(sqlite3_column_blob(statement, 1)),
+                                  sqlite3_column_bytes(statement, 1));
+        for (int i = 0; i < names.size(); ++i) {
+            if (name == QByteArrayView(names.at(i)))
+                values[std::size_t(i)] = columnValue(statement, 2);
+        }
+    }
+    if (check(rc) && !current.isEmpty())
+        tell();
+}
+
 void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
 {
     if (!writable())
@@ -585,6 +764,7 @@ void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
         return;
     // Deepest first, up to the first key that is there already; the root always is.
     bool ok = true;
+    qint64 created = 0;
     qsizetype end = path.size();
     while (ok && end > 0) {
         const QByteArray prefix = path.left(end);
@@ -595,9 +775,13 @@ void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
         ok = stepDone(m_insertKey);
         if (ok && sqlite3_changes(m_db) == 0)
             break;
+        if (ok && end == path.size())
+            created = sqlite3_last_insert_rowid(m_db);
         end = path.lastIndexOf('\\', end - 1);
     }
-    endWrite(ok);
+    // Its values usually follow at once.
+    if (endWrite(ok) && created > 0 && m_inBatch)
+        rememberKeyId(path, created);
 }
 
 void HiveDatabase::deleteKey(const QByteArray &path)

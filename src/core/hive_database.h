@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -43,6 +44,15 @@ public:
                    const QString &text);
     void setNumber(const QByteArray &path, const QByteArray &name, const QByteArray &spelling,
                    qint32 number);
+    // One string value to write: its name case-folded, its spelling and its text.
+    struct NamedText
+    {
+        QByteArray name;
+        QByteArray spelling;
+        QString text;
+    };
+    // Writes several strings under one key as one operation, looking the key up once.
+    void setStrings(const QByteArray &path, const std::vector<NamedText> &values);
     void createKey(const QByteArray &path, const QByteArray &spelling);
     void deleteKey(const QByteArray &path);
     void deleteValue(const QByteArray &path, const QByteArray &name);
@@ -64,6 +74,11 @@ public:
     // Looks up the numbers of every key below path at once, for the reads that follow in the
     // same shared read or batch.
     void prefetchSubkeys(const QByteArray &path);
+
+    // The values named (case-folded) of every key directly below path, in one ordered scan:
+    // each key in the order of its folded path, with the values as getValue gives them.
+    void readSubkeyValues(const QByteArray &path, const QList<QByteArray> &names,
+                          const SubkeyVisitor &visit);
 
     // False while the file cannot be used (see above); a busy file is tried again next time.
     bool isAvailable();
@@ -108,6 +123,9 @@ private:
     void endSharedRead();
     void setValue(const QByteArray &path, const QByteArray &name, const QByteArray &spelling,
                   int type, const QVariant &value);
+    // The statement that reads the values named of all subkeys, for that many names.
+    sqlite3_stmt *subkeyValuesStatement(const QList<QByteArray> &names);
+    void ensureShownIndex();
 
     QString m_fileName;
     State m_state = State::Closed;
@@ -128,6 +146,7 @@ private:
     QHash<QByteArray, qint64> m_keyIds; // key numbers seen during the shared read
     sqlite3_stmt *m_get = nullptr;
     sqlite3_stmt *m_set = nullptr;
+    sqlite3_stmt *m_setById = nullptr;
     sqlite3_stmt *m_keyId = nullptr;
     sqlite3_stmt *m_insertKey = nullptr;
     sqlite3_stmt *m_hasSubkey = nullptr;
@@ -135,6 +154,9 @@ private:
     sqlite3_stmt *m_deleteKeyValues = nullptr;
     sqlite3_stmt *m_deleteKey = nullptr;
     sqlite3_stmt *m_deleteValue = nullptr;
+    // By the number of names read, twice that plus one when they are read from the compact index.
+    QHash<int, sqlite3_stmt *> m_subkeyValues;
+    bool m_hasShownIndex = false;
 };
 
 } // namespace brindle

@@ -56,6 +56,36 @@ void SettingsStore::prefetchKeys(Hive hive, const QString &keyPath)
         database(hive).prefetchSubkeys(path);
 }
 
+void SettingsStore::setStrings(Hive hive, const QString &keyPath,
+                               const QList<QPair<QString, QString>> &namesAndTexts)
+{
+    const QByteArray &path = foldedUtf8(keyPath, m_path);
+    if (!isValidKeyPath(path))
+        return;
+    std::vector<HiveDatabase::NamedText> values;
+    values.reserve(std::size_t(namesAndTexts.size()));
+    for (const auto &[name, text] : namesAndTexts) {
+        QByteArray folded;
+        values.push_back({foldedUtf8(name, folded), name.toUtf8(), text});
+    }
+    database(hive).setStrings(path, values);
+}
+
+void SettingsStore::readSubkeyValues(Hive hive, const QString &keyPath,
+                                     const QStringList &valueNames, const SubkeyVisitor &visit)
+{
+    const QByteArray &path = foldedUtf8(keyPath, m_path);
+    if (path.isEmpty() || !isValidKeyPath(path))
+        return;
+    QList<QByteArray> names;
+    names.reserve(valueNames.size());
+    for (const QString &name : valueNames) {
+        QByteArray folded;
+        names << foldedUtf8(name, folded);
+    }
+    database(hive).readSubkeyValues(path, names, visit);
+}
+
 void SettingsStore::beginBatch(Hive hive)
 {
     database(hive).beginBatch();

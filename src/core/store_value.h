@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace brindle {
 
@@ -43,6 +46,10 @@ private:
     QString m_text;
     qint32 m_number = 0;
 };
+
+// Told of each key by a read of the values of many sibling keys: the key's own name, case-folded
+// and UTF-8 encoded, and the values asked for, in the order asked for (the visitor may take them).
+using SubkeyVisitor = std::function<void(QByteArrayView name, std::vector<StoreValue> &values)>;
 
 // The value types a writer may store.
 enum ValueType : int

@@ -5,12 +5,32 @@
 #include "core/id_list.h"
 #include "core/options.h"
 
+#include <limits>
+
+#include <algorithm>
+
 namespace brindle {
 namespace {
 const QString kSiteList = QStringLiteral("Site ID List");
 const QString kGroupList = QStringLiteral("Group ID List");
 const QString kETag = QStringLiteral("ETag");
 const QString kLastModified = QStringLiteral("Last-Modified");
+
+// The item number a key name stands for: the name itemKey gives it, digits without a leading
+// zero; 0 for any other name.
+int itemNumber(QByteArrayView name)
+{
+    if (name.isEmpty() || name.size() > 10 || name.front() == '0')
+        return 0;
+    qint64 number = 0;
+    for (const char ch : name) {
+        if (ch < '0' || ch > '9')
+            return 0;
+        number = number * 10 + (ch - '0');
+    }
+    return number <= std::numeric_limits<qint32>::max() ? int(number) : 0;
+}
+
 } // namespace
 
 SubscriptionStore::SubscriptionStore(SettingsStore &store, const AppContext &context)
@@ -223,6 +243,29 @@ void SubscriptionStore::setItemText(const QString &siteId, int number, const QSt
                                     const QString &text)
 {
     m_store.SetValue(m_context.hive, itemKey(siteId, number), name, text, TypeString);
+}
+
+void SubscriptionStore::setItemValues(const QString &siteId, int number,
+                                      const QList<QPair<QString, QString>> &namesAndTexts)
+{
+    const QString key = itemKey(siteId, number);
+    m_store.CreateKey(m_context.hive, key);
+    m_store.setStrings(m_context.hive, key, namesAndTexts);
+}
+
+std::vector<SubscriptionStore::ItemValues>
+SubscriptionStore::itemValues(const QString &siteId, const QStringList &names) const
+{
+    std::vector<ItemValues> items;
+    m_store.readSubkeyValues(m_context.hive, siteKey(siteId), names,
+                             [&items](QByteArrayView name, std::vector<StoreValue> &values) {
+                                 if (const int number = itemNumber(name))
+                                     items.push_back({number, std::move(values)});
+                             });
+    // The store gives the keys in order of their names: "10" comes before "2".
+    std::sort(items.begin(), items.end(),
+              [](const ItemValues &a, const ItemValues &b) { return a.number < b.number; });
+    return items;
 }
 
 } // namespace brindle

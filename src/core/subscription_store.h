@@ -6,8 +6,12 @@
 #include "platform/http_validators.h"
 
 #include <QDateTime>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace brindle {
 
@@ -80,6 +84,21 @@ public:
     void setGroupText(const QString &groupId, const QString &name, const QString &text);
     StoreValue itemValue(const QString &siteId, int number, const QString &name) const;
     void setItemText(const QString &siteId, int number, const QString &name, const QString &text);
+    // Creates the item's key when missing and writes the texts under it, as setItemText would
+    // one by one, in one operation.
+    void setItemValues(const QString &siteId, int number,
+                       const QList<QPair<QString, QString>> &namesAndTexts);
+
+    // One cached item's values, as read by itemValues.
+    struct ItemValues
+    {
+        int number = 0;
+        std::vector<StoreValue> values;
+    };
+    // The values named of every cached item key of the subscription, ordered by item number,
+    // in one read: what itemValue gives for each, for every number that has a key. Keys that
+    // itemKey would not name (not a number from 1 up) are left out.
+    std::vector<ItemValues> itemValues(const QString &siteId, const QStringList &names) const;
 
     SettingsStore &store() const { return m_store; }
     const AppContext &context() const { return m_context; }

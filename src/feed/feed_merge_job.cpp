@@ -149,8 +149,10 @@ void FeedMergeJob::parsed(std::shared_ptr<Parsed> result)
     // it belongs to once the new numbers are known.
     m_controller.beginItemRewrite(m_siteId);
     m_rewriting = true;
-    subscriptions.store().prefetchKeys(m_controller.context().hive,
-                                       subscriptions.siteKey(m_siteId));
+    if (m_cachedCount > kReadAtOnce) {
+        subscriptions.store().prefetchKeys(m_controller.context().hive,
+                                           subscriptions.siteKey(m_siteId));
+    }
     m_cursor = 1;
     m_step = Step::Matching;
 }
@@ -223,27 +225,50 @@ void FeedMergeJob::work(bool sliced)
         finish(true);
 }
 
+void FeedMergeJob::match(int i, const QString &cached)
+{
+    const QString &tag = m_cachedTags[std::size_t(i - 1)];
+    if (tag.isNull())
+        return;
+    const auto found = m_parsed->firstEntry.constFind(cached);
+    if (found == m_parsed->firstEntry.constEnd())
+        return;
+    Entry &entry = m_parsed->entries[*found];
+    entry.tag = tag;
+    entry.from = i;
+}
+
 bool FeedMergeJob::matchSome(bool sliced)
 {
     SubscriptionStore &subscriptions = m_controller.subscriptions();
     std::vector<Entry> &entries = m_parsed->entries;
     // Cached items in order, so the later of two equal ones leaves its state on the entry.
+    if (m_cachedCount <= kReadAtOnce) {
+        // Few enough to read in one go, which costs far less than item by item.
+        const std::vector<SubscriptionStore::ItemValues> cached = subscriptions.itemValues(
+            m_siteId, {QStringLiteral("Title"), QStringLiteral("Link"), QStringLiteral("GUID")});
+        auto next = cached.cbegin();
+        for (int i = 1; i <= m_cachedCount; ++i) {
+            while (next != cached.cend() && next->number < i)
+                ++next;
+            if (next != cached.cend() && next->number == i) {
+                const std::vector<StoreValue> &values = next->values;
+                match(i, identity(values[0].toText(), values[1].toText(), values[2].toText()));
+            } else {
+                match(i, QString());
+            }
+        }
+        m_cursor = m_cachedCount + 1;
+    }
     for (; m_cursor <= m_cachedCount; ++m_cursor) {
         if (sliceOver(sliced))
             return false;
         const int i = m_cursor;
-        const QString &tag = m_cachedTags[std::size_t(i - 1)];
-        if (tag.isNull())
+        if (m_cachedTags[std::size_t(i - 1)].isNull())
             continue;
-        const QString cached =
-            identity(subscriptions.itemValue(m_siteId, i, QStringLiteral("Title")).toText(),
-                     subscriptions.itemValue(m_siteId, i, QStringLiteral("Link")).toText(),
-                     subscriptions.itemValue(m_siteId, i, QStringLiteral("GUID")).toText());
-        const auto match = m_parsed->firstEntry.constFind(cached);
-        if (match == m_parsed->firstEntry.constEnd())
-            continue;
-        entries[*match].tag = tag;
-        entries[*match].from = i;
+        match(i, identity(subscriptions.itemValue(m_siteId, i, QStringLiteral("Title")).toText(),
+                          subscriptions.itemValue(m_siteId, i, QStringLiteral("Link")).toText(),
+                          subscriptions.itemValue(m_siteId, i, QStringLiteral("GUID")).toText()));
     }
     bool anyNew = false;
     for (const Entry &entry : entries)
@@ -279,16 +304,17 @@ bool FeedMergeJob::deleteSome(bool sliced)
 
 void FeedMergeJob::writeItem(std::size_t j)
 {
-    SubscriptionStore &subscriptions = m_controller.subscriptions();
-    const int number = int(j) + 1;
+    if (m_values.isEmpty()) {
+        m_values.resize(ItemDetails::fieldCount + 1);
+        for (int field = 0; field < ItemDetails::fieldCount; ++field)
+            m_values[field].first = ItemDetails::valueName(field);
+        m_values.back().first = QStringLiteral("Tag");
+    }
     const Entry &entry = m_parsed->entries[j];
-    subscriptions.store().CreateKey(m_controller.context().hive,
-                                    subscriptions.itemKey(m_siteId, number));
     for (int field = 0; field < ItemDetails::fieldCount; ++field)
-        subscriptions.setItemText(m_siteId, number, ItemDetails::valueName(field),
-                                  entry.details[field]);
-    subscriptions.setItemText(m_siteId, number, QStringLiteral("Tag"),
-                              status::without(entry.tag, status::veryNew()));
+        m_values[field].second = entry.details[field];
+    m_values.back().second = status::without(entry.tag, status::veryNew());
+    m_controller.subscriptions().setItemValues(m_siteId, int(j) + 1, m_values);
 }
 
 bool FeedMergeJob::writeSome(bool sliced)
@@ -309,8 +335,8 @@ bool FeedMergeJob::writeSome(bool sliced)
 std::unique_ptr<NewsNode> FeedMergeJob::itemNode(std::size_t j) const
 {
     const Entry &entry = m_parsed->entries[j];
-    return NewsTree::makeItem(int(j) + 1, entry.details[ItemDetails::Title], entry.tag,
-                              status::imageKey(entry.tag), status::isBold(entry.tag));
+    return m_controller.tree().makeItem(int(j) + 1, entry.details[ItemDetails::Title], entry.tag,
+                                        status::imageKey(entry.tag), status::isBold(entry.tag));
 }
 
 bool FeedMergeJob::buildSome(bool sliced)

@@ -73,6 +73,10 @@ private:
     void scheduleSlice();
     bool subscriptionGone() const;
     bool matchSome(bool sliced);
+    // The cached item i, of that identity, hands its state to the first entry of the same.
+    void match(int i, const QString &cached);
+    // Cached items up to this many are read in one go: fast, and short enough for one slice.
+    static constexpr int kReadAtOnce = 5000;
     bool deleteSome(bool sliced);
     bool writeSome(bool sliced);
     void writeItem(std::size_t j);
@@ -102,7 +106,8 @@ private:
     int m_cursor = 0;
     bool m_rewriting = false;
     bool m_applyToTree = true;
-    QHash<int, QString> m_marks; // made while it was written, by the numbers they had
+    QList<QPair<QString, QString>> m_values; // one item's names and texts, for the store
+    QHash<int, QString> m_marks;             // made while it was written, by the numbers they had
     QElapsedTimer m_slice;
     int m_sliceMs = 12;
     bool m_sliceStarted = false; // a step was done in this slice

@@ -9,8 +9,8 @@ namespace brindle {
 QString NewsNode::key() const
 {
     if (m_kind == Kind::Item && m_parent)
-        return m_parent->m_key + QString::number(m_number);
-    return m_key;
+        return m_parent->key() + QString::number(m_number);
+    return m_branch ? m_branch->key : QString();
 }
 
 NewsTree::NewsTree() : m_collator(displayCollator()) {}
@@ -19,7 +19,11 @@ NewsTree::~NewsTree() = default;
 
 NewsTree::Children &NewsTree::childrenOf(NewsNode *parent)
 {
-    return parent ? parent->m_children : m_roots;
+    if (!parent)
+        return m_roots;
+    if (!parent->m_branch)
+        parent->m_branch = std::make_unique<NewsNode::Branch>();
+    return parent->m_branch->children;
 }
 
 int NewsTree::childCount(const NewsNode *parent) const
@@ -86,7 +90,8 @@ NewsNode *NewsTree::addGroup(const QString &groupId, const QString &text, const 
 {
     auto node = std::make_unique<NewsNode>();
     node->m_kind = NewsNode::Kind::Group;
-    node->m_key = groupId;
+    node->m_branch = std::make_unique<NewsNode::Branch>();
+    node->m_branch->key = groupId;
     node->m_text = text;
     node->m_tag = tag;
     node->m_imageKey = imageKey;
@@ -100,7 +105,8 @@ NewsNode *NewsTree::addSubscription(NewsNode *group, const QString &siteId, cons
 {
     auto node = std::make_unique<NewsNode>();
     node->m_kind = NewsNode::Kind::Subscription;
-    node->m_key = siteId;
+    node->m_branch = std::make_unique<NewsNode::Branch>();
+    node->m_branch->key = siteId;
     node->m_text = text;
     node->m_tag = tag;
     node->m_imageKey = imageKey;
@@ -120,12 +126,12 @@ void NewsTree::forget(NewsNode *node)
     if (node == m_selected)
         setSelected(nullptr);
     if (node->m_kind == NewsNode::Kind::Group)
-        m_groups.remove(node->m_key);
+        m_groups.remove(node->m_branch->key);
     else if (node->m_kind == NewsNode::Kind::Subscription)
-        m_subscriptions.remove(node->m_key);
+        m_subscriptions.remove(node->m_branch->key);
     else
         return; // items have no children and no index entry
-    for (const auto &child : node->m_children)
+    for (const auto &child : node->m_branch->children)
         forget(child.get());
 }
 
@@ -166,7 +172,7 @@ std::unique_ptr<NewsNode> NewsTree::makeItem(int number, const QString &text, co
     node->m_kind = NewsNode::Kind::Item;
     node->m_number = number;
     node->m_text = text;
-    node->m_tag = tag;
+    node->m_tag = sharedTag(tag);
     node->m_imageKey = imageKey;
     node->m_bold = bold;
     return node;
@@ -175,7 +181,7 @@ std::unique_ptr<NewsNode> NewsTree::makeItem(int number, const QString &text, co
 std::vector<std::unique_ptr<NewsNode>>
 NewsTree::swapItems(NewsNode *subscription, std::vector<std::unique_ptr<NewsNode>> items)
 {
-    Children &children = subscription->m_children;
+    Children &children = childrenOf(subscription);
     Children old;
     if (!children.empty()) {
         for (const auto &child : children)
@@ -226,6 +232,7 @@ void NewsTree::clear()
     m_groups.clear();
     m_subscriptions.clear();
     m_roots.clear();
+    m_tags.clear();
     if (NewsTreeListener *listener = notified())
         listener->treeReset();
 }
@@ -248,7 +255,7 @@ NewsNode *NewsTree::item(const QString &siteId, int number) const
     // Items are added in number order, so item n is normally the n-th child.
     if (number <= parent->childCount() && parent->child(number - 1)->m_number == number)
         return parent->child(number - 1);
-    for (const auto &child : parent->m_children) {
+    for (const auto &child : parent->m_branch->children) {
         if (child->m_number == number)
             return child.get();
     }
@@ -288,9 +295,20 @@ void NewsTree::setText(NewsNode *node, const QString &text)
         listener->nodeMoved();
 }
 
+const QString &NewsTree::sharedTag(const QString &tag)
+{
+    auto known = m_tags.constFind(tag);
+    if (known == m_tags.constEnd())
+        known = m_tags.insert(tag);
+    return *known;
+}
+
 void NewsTree::setTag(NewsNode *node, const QString &tag)
 {
-    assign(node, &NewsNode::m_tag, tag);
+    if (node->m_kind == NewsNode::Kind::Item)
+        assign(node, &NewsNode::m_tag, sharedTag(tag));
+    else
+        assign(node, &NewsNode::m_tag, tag);
 }
 
 void NewsTree::setImageKey(NewsNode *node, const QString &imageKey)

@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -36,8 +37,8 @@ public:
     qint32 background() const { return m_background; } // red + 256 * green + 65536 * blue
     bool isExpanded() const { return m_expanded; }
 
-    int childCount() const { return int(m_children.size()); }
-    NewsNode *child(int row) const { return m_children[std::size_t(row)].get(); }
+    int childCount() const { return m_branch ? int(m_branch->children.size()) : 0; }
+    NewsNode *child(int row) const { return m_branch->children[std::size_t(row)].get(); }
     int row() const { return m_row; } // position among its parent's children (or the roots)
 
 private:
@@ -51,11 +52,17 @@ private:
     int m_row = 0;
     qint32 m_background = 0xFFFFFF;
     NewsNode *m_parent = nullptr;
-    QString m_key; // empty for items
     QString m_text;
     QString m_tag;
     QString m_imageKey;
-    std::vector<std::unique_ptr<NewsNode>> m_children;
+    // What only groups and subscriptions have: a tree holds hundreds of thousands of items, so
+    // they do without.
+    struct Branch
+    {
+        QString key;
+        std::vector<std::unique_ptr<NewsNode>> children;
+    };
+    std::unique_ptr<Branch> m_branch;
 };
 
 // Told about every change of the tree, so that a view can follow it. parent is null for the
@@ -103,9 +110,9 @@ public:
                               const QString &tag, const QString &imageKey);
     NewsNode *addItem(NewsNode *subscription, int number, const QString &text, const QString &tag,
                       const QString &imageKey, bool bold);
-    // An item node for swapItems, made wherever convenient (a merge makes many thousands).
-    static std::unique_ptr<NewsNode> makeItem(int number, const QString &text, const QString &tag,
-                                              const QString &imageKey, bool bold);
+    // An item node for swapItems, made beforehand (a merge makes many thousands).
+    std::unique_ptr<NewsNode> makeItem(int number, const QString &text, const QString &tag,
+                                       const QString &imageKey, bool bold);
     // Puts these items in place of every item of the subscription, in order; the listener hears
     // of one removal and one insertion. The old items are handed back, for the caller to free
     // when it suits (freeing a hundred thousand takes a while).
@@ -143,6 +150,8 @@ private:
     Children &childrenOf(NewsNode *parent);
     bool sorts(const NewsNode *parent) const;
     NewsNode *insert(NewsNode *parent, std::unique_ptr<NewsNode> node);
+    // Items by the thousand share each distinct tag text instead of holding a copy each.
+    const QString &sharedTag(const QString &tag);
     int sortedRow(const Children &children, const QString &text, const NewsNode *skip) const;
     void sortChildren(NewsNode *parent);
     void renumber(Children &children, std::size_t from);
@@ -162,6 +171,7 @@ private:
     bool m_sortRoots = false;
     QHash<QString, NewsNode *> m_groups;
     QHash<QString, NewsNode *> m_subscriptions;
+    QSet<QString> m_tags;
     NewsNode *m_selected = nullptr;
     NewsTreeListener *notified() const { return m_rebuilding > 0 ? nullptr : m_listener; }
 

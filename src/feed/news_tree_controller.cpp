@@ -257,11 +257,18 @@ void NewsTreeController::LOAD_Site_Items(const QString &siteId)
     if (!subscription || count <= 0)
         return;
     const bool preserveNew = m_reloading || m_options.isOn(Option::PreserveNewStatus);
-    m_store.prefetchKeys(m_context.hive, m_subscriptions.siteKey(siteId));
+    // Every item's title and tag in one ordered read; numbers up to the count without a key
+    // read as missing, keys past it are not shown.
+    static const QStringList names{QStringLiteral("Title"), QStringLiteral("Tag")};
+    const std::vector<SubscriptionStore::ItemValues> items =
+        m_subscriptions.itemValues(siteId, names);
+    auto next = items.cbegin();
     for (int n = 1; n <= count; ++n) {
-        const QString title =
-            m_subscriptions.itemValue(siteId, n, QStringLiteral("Title")).toText();
-        const QString stored = m_subscriptions.itemValue(siteId, n, QStringLiteral("Tag")).toText();
+        while (next != items.cend() && next->number < n)
+            ++next;
+        const bool found = next != items.cend() && next->number == n;
+        const QString title = found ? next->values[0].toText() : QString();
+        const QString stored = found ? next->values[1].toText() : QString();
         QString tag = preserveNew ? stored : status::without(stored, status::isNew());
         if (tag.isEmpty())
             tag = status::read();

@@ -1,4 +1,5 @@
 #include "core/settings_store.h"
+#include "support/sqlite_rows.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 using namespace brindle;
+using brindle::testing::rows;
 
 namespace {
 
@@ -325,36 +327,6 @@ TEST(SettingsStoreFiles, AnotherWritersValuesShowUpWhileReading)
     reader.SetValue(Hive::LocalMachine, kRoot, QStringLiteral("x"), 3, TypeNumber);
     EXPECT_EQ(reader.GetValue(Hive::LocalMachine, kRoot, QStringLiteral("x")).toNumber(), 3);
 }
-
-namespace {
-
-// The rows of one query on the file, each as "a|b|...".
-QStringList rows(const QString &file, const char *sql)
-{
-    QStringList out;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return out;
-    }
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            QStringList columns;
-            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-                columns << QString::fromUtf8(
-                    reinterpret_cast<const char *>(sqlite3_column_text(statement, c)));
-            }
-            out << columns.join(u'|');
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return out;
-}
-
-} // namespace
 
 TEST(SettingsStoreFiles, NamesKeepTheSpellingTheyWereFirstWrittenWith)
 {

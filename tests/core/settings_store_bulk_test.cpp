@@ -1,0 +1,187 @@
+// The store's bulk operations against the value-by-value ones they stand in for.
+#include "core/settings_store.h"
+#include "support/sqlite_rows.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace brindle;
+using brindle::testing::rows;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const Hive lm = Hive::LocalMachine;
+const QString kSite = u"Software\\Brindle\\Subscriptions\\8F99"_s;
+
+// Every key and value of a hive file: what two ways of writing must leave alike.
+QStringList contents(const QString &file)
+{
+    return rows(file, "SELECT k.folded, k.name, v.folded, v.name, v.type, typeof(v.value), "
+                      "v.value FROM keys k LEFT JOIN vals v ON v.key=k.id ORDER BY k.id, v.folded");
+}
+
+// What readSubkeyValues told, one line per key: its name and its values as GetValue would
+// show them.
+QString shown(const StoreValue &value)
+{
+    switch (value.kind()) {
+    case StoreValue::Kind::Missing:
+        return u"-"_s;
+    case StoreValue::Kind::Number:
+        return u"#"_s + value.toText();
+    case StoreValue::Kind::String:
+        break;
+    }
+    return u"'"_s + value.toText() + u"'"_s;
+}
+
+QStringList readAll(SettingsStore &store, const QString &path, const QStringList &names)
+{
+    QStringList told;
+    store.readSubkeyValues(lm, path, names,
+                           [&told](QByteArrayView name, std::vector<StoreValue> &values) {
+                               QString line = QString::fromUtf8(name);
+                               for (const StoreValue &value : values)
+                                   line += u' ' + shown(value);
+                               told << line;
+                           });
+    return told;
+}
+
+// The same, value by value.
+QStringList readEach(SettingsStore &store, const QString &path, const QStringList &subkeys,
+                     const QStringList &names)
+{
+    QStringList lines;
+    for (const QString &subkey : subkeys) {
+        QString line = subkey;
+        for (const QString &name : names)
+            line += u' ' + shown(store.GetValue(lm, path + u'\\' + subkey, name));
+        lines << line;
+    }
+    return lines;
+}
+
+// Item-like keys with every kind of value a read must tell apart.
+void fill(SettingsStore &store)
+{
+    for (const QString &subkey : {u"2"_s, u"10"_s, u"B"_s, u"a"_s, u"a\\Deeper"_s, u"Empty"_s})
+        store.CreateKey(lm, kSite + u'\\' + subkey);
+    store.CreateKey(lm, kSite + u"0\\1"_s); // a sibling whose path starts alike
+    const auto set = [&store](const QString &subkey, const QString &name, const QVariant &value,
+                              int type) {
+        store.SetValue(lm, kSite + u'\\' + subkey, name, value, type);
+    };
+    set(u"2"_s, u"Title"_s, u"Second ü"_s, TypeString);
+    set(u"2"_s, u"TAG"_s, u"<READ>"_s, TypeString);
+    set(u"2"_s, u"Link"_s, u"http://example.org/2"_s, TypeString);
+    set(u"10"_s, u"title"_s, QString(), TypeString); // empty: reads as missing
+    set(u"10"_s, u"Tag"_s, 7, TypeNumber);
+    set(u"B"_s, u"Tag"_s, u"<UNREAD>"_s, TypeString);
+    set(u"a"_s, u"Title"_s, u"First"_s, TypeString);
+    set(u"a\\Deeper"_s, u"Title"_s, u"not a subkey"_s, TypeString);
+    set(u"0\\1"_s, u"Title"_s, u"elsewhere"_s, TypeString);
+    store.SetValue(lm, kSite, u"Title"_s, u"the key itself"_s, TypeString);
+}
+
+} // namespace
+
+TEST(SettingsStoreBulk, SetStringsStoresWhatSetValueWould)
+{
+    QTemporaryDir dir;
+    const QString bulkFile = dir.filePath(u"bulk.db"_s);
+    const QString eachFile = dir.filePath(u"each.db"_s);
+    const QList<QPair<QString, QString>> values = {{u"TITLE"_s, u"News ü"_s},
+                                                   {u"Tag"_s, u"<NEW><UNREAD>"_s},
+                                                   {u"Link"_s, QString()},
+                                                   {u"Ünïcode Name"_s, u"x"_s}};
+    // Outside a batch and inside one; over values there already (a number, another spelling);
+    // under a key that does not exist (nothing is written).
+    const auto prepare = [](SettingsStore &store) {
+        store.CreateKey(lm, kSite + u"\\1"_s);
+        store.SetValue(lm, kSite + u"\\1"_s, u"title"_s, u"old"_s, TypeString);
+        store.SetValue(lm, kSite + u"\\1"_s, u"TAG"_s, 5, TypeNumber);
+        store.CreateKey(lm, kSite + u"\\2"_s);
+    };
+    {
+        SettingsStore bulk(bulkFile, SettingsStore::inMemory());
+        prepare(bulk);
+        bulk.setStrings(lm, kSite + u"\\1"_s, values);
+        StoreBatch batch(bulk, lm);
+        bulk.setStrings(lm, kSite + u"\\2"_s, values);
+        bulk.setStrings(lm, kSite + u"\\3"_s, values);
+        EXPECT_TRUE(batch.commit());
+    }
+    {
+        SettingsStore each(eachFile, SettingsStore::inMemory());
+        prepare(each);
+        for (const QString &key : {u"\\1"_s, u"\\2"_s, u"\\3"_s}) {
+            for (const auto &[name, text] : values)
+                each.SetValue(lm, kSite + key, name, text, TypeString);
+        }
+    }
+    const QStringList stored = contents(bulkFile);
+    EXPECT_EQ(stored, contents(eachFile));
+    EXPECT_TRUE(stored.contains(u"software\\brindle\\subscriptions\\8f99\\1|1|title|title|1|"
+                                u"text|News ü"_s))
+        << stored.join(u'\n').toStdString();
+}
+
+TEST(SettingsStoreBulk, ReadSubkeyValuesTellsWhatGetValueGives)
+{
+    SettingsStore store(SettingsStore::inMemory(), SettingsStore::inMemory());
+    fill(store);
+    // Every direct subkey once, in the order of the folded names; the deeper key and the
+    // sibling with a like prefix are not among them.
+    const QStringList subkeys = {u"10"_s, u"2"_s, u"a"_s, u"b"_s, u"empty"_s};
+    // Title and Tag come from the compact index; with Link the read takes the values table.
+    for (const QStringList &names : {QStringList{u"Title"_s, u"Tag"_s}, QStringList{u"TAG"_s},
+                                     QStringList{u"Link"_s, u"tag"_s, u"Title"_s, u"Nothing"_s}}) {
+        SCOPED_TRACE(names.join(u',').toStdString());
+        EXPECT_EQ(readAll(store, kSite, names), readEach(store, kSite, subkeys, names));
+    }
+    EXPECT_EQ(readAll(store, kSite, {u"Title"_s}).first(), u"10 -"_s);
+    EXPECT_TRUE(readAll(store, u"No\\Such\\Key"_s, {u"Title"_s}).isEmpty());
+    EXPECT_TRUE(readAll(store, kSite, {}).isEmpty());
+}
+
+TEST(SettingsStoreBulk, ReadsOnASecondConnectionInAnotherThread)
+{
+    // A hive file made before the compact index existed: the index is added on opening, and
+    // a reader in another thread, on its own store of the same files, reads the same.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"machine.db"_s);
+    QStringList expected;
+    {
+        SettingsStore store(file, SettingsStore::inMemory());
+        fill(store);
+        expected = readAll(store, kSite, {u"Title"_s, u"Tag"_s});
+    }
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DROP INDEX vals_shown", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    SettingsStore store(file, SettingsStore::inMemory());
+    EXPECT_EQ(readAll(store, kSite, {u"Title"_s, u"Tag"_s}), expected);
+    EXPECT_EQ(rows(file, "SELECT name FROM sqlite_master WHERE type='index' AND name='vals_shown'"),
+              QStringList{u"vals_shown"_s});
+    // Written on this connection and read on the other while this one holds a batch open: the
+    // reader sees what was committed before.
+    store.SetValue(lm, kSite + u"\\B"_s, u"Title"_s, u"Bee"_s, TypeString);
+    StoreBatch batch(store, lm);
+    store.SetValue(lm, kSite + u"\\B"_s, u"Title"_s, u"not yet"_s, TypeString);
+    QStringList told;
+    std::thread reader([&file, &told] {
+        SettingsStore second(file, SettingsStore::inMemory());
+        told = readAll(second, kSite, {u"Title"_s, u"Tag"_s});
+    });
+    reader.join();
+    EXPECT_TRUE(batch.commit());
+    expected.replace(expected.indexOf(u"b - '<UNREAD>'"_s), u"b 'Bee' '<UNREAD>'"_s);
+    EXPECT_EQ(told, expected);
+}
