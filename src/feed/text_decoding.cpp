@@ -47,6 +47,15 @@ public:
     ByteReader(const char16_t *begin, const char16_t *end) : m_at(begin), m_end(end) {}
 
     bool atEnd() const { return m_at == m_end; }
+
+    // Copies the run of ASCII characters (each its own byte and its own UTF-8 character) that
+    // starts here.
+    char16_t *copyAscii(char16_t *out)
+    {
+        while (m_at != m_end && *m_at < 0x80)
+            *out++ = *m_at++;
+        return out;
+    }
     const char16_t *position() const { return m_at; }
     void rewind(const char16_t *position) { m_at = position; }
 
@@ -120,7 +129,10 @@ QString Decode_UTF8(const QString &text)
     char16_t *const outBegin = writable(out);
     char16_t *w = outBegin;
     ByteReader bytes(begin, begin + size);
-    while (!bytes.atEnd()) {
+    while (true) {
+        w = bytes.copyAscii(w);
+        if (bytes.atEnd())
+            break;
         const unsigned byte = bytes.next();
         if (byte < 0x80) {
             *w++ = char16_t(byte);

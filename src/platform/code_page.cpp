@@ -59,10 +59,16 @@ int toByte(QChar ch)
 
 QString toText(const QByteArray &bytes)
 {
+    static constexpr std::array<char16_t, 256> characters = [] {
+        std::array<char16_t, 256> table{};
+        for (std::size_t b = 0; b < table.size(); ++b)
+            table[b] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
+        return table;
+    }();
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (const char b : bytes)
-        *out++ = toChar(static_cast<unsigned char>(b));
+        *out++ = characters[static_cast<unsigned char>(b)];
     return text;
 }
 
