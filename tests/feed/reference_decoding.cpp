@@ -3,6 +3,8 @@
 #include "platform/code_page.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
 #include <QStringDecoder>
 
 #include <utility>
@@ -50,6 +52,22 @@ QString decodeUtf8(const QString &text)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
                                                      QStringDecoder::Flag::Stateless);
     return decoder.decode(bytes);
+}
+
+QStringList feedFilePaths()
+{
+    QStringList folders = {QStringLiteral(BRINDLE_TEST_DATA)};
+    const QString corpus = qEnvironmentVariable("BRINDLE_DECODING_CORPUS");
+    if (!corpus.isEmpty())
+        folders.append(corpus);
+    QStringList paths;
+    for (const QString &folder : folders) {
+        QDirIterator files(folder, {QStringLiteral("*.xml")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext())
+            paths.append(files.next());
+    }
+    return paths;
 }
 
 } // namespace brindle::reference

@@ -6,8 +6,6 @@
 #include "feed/text_decoding.h"
 #include "platform/code_page.h"
 
-#include <QDir>
-#include <QDirIterator>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -224,24 +222,12 @@ TEST(DecodeUtf8Reference, GeneratedTextsWithCharactersOutsideTheCodePage)
 
 TEST(DecodeFeedTextReference, FeedFiles)
 {
-    // The feed files of the tests, and those of a larger folder when one is named in
-    // BRINDLE_DECODING_CORPUS (all *.xml below it).
-    QStringList folders = {QStringLiteral(BRINDLE_TEST_DATA)};
-    const QString corpus = qEnvironmentVariable("BRINDLE_DECODING_CORPUS");
-    if (!corpus.isEmpty())
-        folders.append(corpus);
-    int checked = 0;
-    for (const QString &folder : folders) {
-        QDirIterator files(folder, {QStringLiteral("*.xml")}, QDir::Files,
-                           QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString path = files.next();
-            const QString text = ReadTextFile(path);
-            const QString expected = reference::decodeEntities(
-                Has_UTF8_Marker(text) ? reference::decodeUtf8(text) : text);
-            ASSERT_EQ(Decode_Feed_Text(text), expected) << path.toStdString();
-            ++checked;
-        }
+    const QStringList paths = reference::feedFilePaths();
+    for (const QString &path : paths) {
+        const QString text = ReadTextFile(path);
+        const QString expected =
+            reference::decodeEntities(Has_UTF8_Marker(text) ? reference::decodeUtf8(text) : text);
+        ASSERT_EQ(Decode_Feed_Text(text), expected) << path.toStdString();
     }
-    EXPECT_GE(checked, 10);
+    EXPECT_GE(paths.size(), 10);
 }
