@@ -78,9 +78,11 @@ QByteArray toBytes(QStringView text, Unmappable unmappable)
     // may take more (Utf8Bytes), and the array grows only from there on.
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
+    const char16_t *const units = text.utf16();
     qsizetype i = 0;
     for (; i < text.size(); ++i) {
-        const int b = toByte(text[i]);
+        const char16_t u = units[i];
+        const int b = u < 0x80 || (u >= 0xA0 && u <= 0xFF) ? u : highControlByte(u);
         if (b < 0)
             break;
         *out++ = static_cast<char>(b);
