@@ -164,3 +164,23 @@ TEST(PlainDisplayText, DecodesTheNumericReferencesLeftInTitles)
         EXPECT_EQ(plainDisplayText(c.stored), c.shown);
     }
 }
+
+TEST(DecodeEntities, LongChainsTakeLinearTime)
+{
+    // Each replacement forms the next occurrence, all in one stretch of the text: a search from
+    // the start after each of the 50,000 replacements would not finish here.
+    const int n = 50000;
+    const struct
+    {
+        QString in;
+        QString out;
+    } cases[] = {
+        {u"x &amp;"_s + u"amp;"_s.repeated(n) + u" y"_s, u"x & y"_s},
+        {u"<![CD"_s.repeated(n) + u"<![CDATA["_s + u"ATA["_s.repeated(n) + u"z"_s, u"z"_s},
+        {u"]]"_s.repeated(n) + u"]]>"_s + u">"_s.repeated(n), QString()},
+        {u"&#038;"_s + u"#038;"_s.repeated(n) + u"&#038;#065;"_s,
+         u"&#038;"_s + u"#038;"_s.repeated(n - 1) + u"A"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Decode_Entities(c.in), c.out);
+}
