@@ -2,6 +2,9 @@
 
 #include "feed/text_decoding.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -120,15 +123,65 @@ struct ElementTags
     Finder close;
 };
 
-template <typename Names>
-std::vector<ElementTags> makeTags(const Names &names)
+// The elements of a fixed list of names read in one pass: every '<' of the text is looked at
+// once, for all the names' opening and closing tags together, and the first of each counts,
+// exactly as separate searches for each tag would find them.
+class ElementSet
 {
-    std::vector<ElementTags> tags;
-    tags.reserve(std::size(names));
-    for (const auto &name : names)
-        tags.emplace_back(QStringView(name));
-    return tags;
-}
+public:
+    template <typename Names>
+    explicit ElementSet(const Names &names)
+    {
+        for (const auto &name : names) {
+            m_names.push_back(lowerUnits(trimSpaces(QStringView(name))));
+            m_longest = std::max(m_longest, m_names.back().size());
+        }
+    }
+
+    // The value of each element, as elementIn gives it, into values[0 .. number of names).
+    void readInto(QStringView text, QString *values) const
+    {
+        const std::size_t count = m_names.size();
+        std::vector<qsizetype> open(count, -1);
+        std::vector<qsizetype> close(count, -1);
+        std::size_t unseen = 2 * count;
+        QVarLengthArray<char16_t, 32> tag;
+        const qsizetype n = text.size();
+        for (qsizetype at = text.indexOf(u'<'); at >= 0 && unseen > 0;
+             at = text.indexOf(u'<', at + 1)) {
+            qsizetype k = at + 1;
+            const bool closing = k < n && text[k] == u'/';
+            if (closing)
+                ++k;
+            // The tag's name in lower case, up to its '>' (no character lower-cases to '>').
+            tag.clear();
+            for (; k < n && text[k] != u'>' && tag.size() <= m_longest; ++k)
+                tag.append(lowerUnit(text[k].unicode()));
+            if (k >= n || text[k] != u'>')
+                continue;
+            const QStringView name(tag.constData(), tag.size());
+            for (std::size_t i = 0; i < count; ++i) {
+                qsizetype &first = closing ? close[i] : open[i];
+                if (first < 0 && name == m_names[i]) {
+                    first = at;
+                    --unseen;
+                }
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const qsizetype start = open[i] < 0 ? -1 : open[i] + m_names[i].size() + 2;
+            // The first closing tag of the whole text counts; one before the opening tag ends
+            // leaves the element without an end, which reads like a missing element.
+            values[i] = start < 0 || close[i] < start
+                            ? QString()
+                            : trimSpaces(text.sliced(start, close[i] - start)).toString();
+        }
+    }
+
+private:
+    std::vector<QString> m_names;
+    qsizetype m_longest = 0;
+};
 
 QString elementIn(const ElementTags &tags, QStringView text)
 {
@@ -215,8 +268,8 @@ ChannelDetails Read_Channel_Details(const QString &header)
     };
     static const char16_t *const imageNames[] = {u"url",   u"title",  u"link",
                                                  u"width", u"height", u"description"};
-    static const std::vector<ElementTags> channelTags = makeTags(channelNames);
-    static const std::vector<ElementTags> imageTags = makeTags(imageNames);
+    static const ElementSet channelElements(channelNames);
+    static const ElementSet imageElements(imageNames);
     static const ElementTags image(u"image");
 
     // The image has its own title, link and description; they must not be taken for the
@@ -236,12 +289,9 @@ ChannelDetails Read_Channel_Details(const QString &header)
     }
 
     ChannelDetails details;
-    for (std::size_t i = 0; i < channelTags.size(); ++i)
-        details.fields[i] = elementIn(channelTags[i], channelText);
-    if (hasImage) {
-        for (std::size_t i = 0; i < imageTags.size(); ++i)
-            details.fields[channelTags.size() + i] = elementIn(imageTags[i], imageBlock);
-    }
+    channelElements.readInto(channelText, details.fields.data());
+    if (hasImage)
+        imageElements.readInto(imageBlock, details.fields.data() + std::size(channelNames));
     return details;
 }
 
@@ -270,15 +320,14 @@ QList<QStringView> Split_Items(QStringView text)
 
 ItemDetails Read_Item_Details(QStringView block)
 {
-    static const std::vector<ElementTags> itemTags = [] {
+    static const ElementSet itemElements = [] {
         std::vector<QString> names;
         for (int i = 0; i < ItemDetails::fieldCount; ++i)
             names.push_back(ItemDetails::elementName(i));
-        return makeTags(names);
+        return ElementSet(names);
     }();
     ItemDetails details;
-    for (std::size_t i = 0; i < itemTags.size(); ++i)
-        details.fields[i] = elementIn(itemTags[i], block);
+    itemElements.readInto(block, details.fields.data());
     return details;
 }
 

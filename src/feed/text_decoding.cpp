@@ -1,16 +1,11 @@
 #include "feed/text_decoding.h"
 
+#include "feed/entity_steps.h"
 #include "platform/code_page.h"
 
-#include <QStringDecoder>
-
 #include <algorithm>
-#include <array>
-#include <limits>
-#include <memory>
-#include <string>
 #include <string_view>
-#include <vector>
+#include <utility>
 
 namespace brindle {
 
@@ -21,227 +16,142 @@ bool Has_UTF8_Marker(const QString &text)
     return text.contains(u"encoding=\"utf-8", Qt::CaseInsensitive);
 }
 
-QString Decode_UTF8(const QString &text)
-{
-    QByteArray bytes = codepage::toBytes(text);
-    const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    // The byte-order mark is text of the file here: keep it rather than drop it.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                     QStringDecoder::Flag::Stateless);
-    return decoder.decode(bytes);
-}
-
 namespace {
 
-using Text = std::u16string;
-using View = std::u16string_view;
+using namespace std::string_view_literals;
+using entity_steps::Text;
+using entity_steps::View;
 
 View view(const QString &text)
 {
     return View(reinterpret_cast<const char16_t *>(text.utf16()), std::size_t(text.size()));
 }
 
+// A QString holding exactly these characters. (QString::fromUtf16 would take a leading U+FEFF
+// or U+FFFE for a byte-order mark: drop it, or even swap the bytes of the whole text.)
 QString toQString(View text)
 {
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
+    return QString(reinterpret_cast<const QChar *>(text.data()), qsizetype(text.size()));
 }
 
-qsizetype indexOf(View text, View find, std::size_t from)
+char16_t *writable(QString &text)
 {
-    return QStringView(text.data(), qsizetype(text.size()))
-        .indexOf(QStringView(find.data(), qsizetype(find.size())), qsizetype(from));
+    return reinterpret_cast<char16_t *>(text.data());
 }
 
-// Writes into out the text with every occurrence of find replaced again and again, the first
-// occurrence being at `at`. The replacement must not contain find.
-//
-// The output never holds an occurrence, so the leftmost occurrence of the whole text is either
-// found ahead in the input or completed by the last character appended. Each one is dropped
-// and the replacement read again ahead of the rest of the input, exactly as a fresh search from
-// the start would meet it. Only the characters near a replacement are looked at one by one;
-// the stretches between occurrences are copied whole.
-void replaceRepeatedInto(View in, View find, View replacement, qsizetype at, Text &out)
-{
-    const std::size_t m = find.size();
-    out.clear();
-    out.reserve(in.size());
-    Text pending; // replacement characters still to read, the next one at the back
-    std::size_t next = 0;
-    while (true) {
-        out.append(in.substr(next, std::size_t(at) - next));
-        next = std::size_t(at) + m;
-        pending.assign(replacement.rbegin(), replacement.rend());
-        // One by one through the replacement and the m - 1 input characters after it.
-        std::size_t readAlone = 0;
-        while (!pending.empty() || (readAlone < m - 1 && next < in.size())) {
-            char16_t ch;
-            if (!pending.empty()) {
-                ch = pending.back();
-                pending.pop_back();
-            } else {
-                ch = in[next++];
-                ++readAlone;
-            }
-            out.push_back(ch);
-            if (ch == find.back() && out.size() >= m && View(out).substr(out.size() - m) == find) {
-                out.resize(out.size() - m);
-                pending.append(replacement.rbegin(), replacement.rend());
-                readAlone = 0;
-            }
-        }
-        // The input characters read alone may start the next occurrence: search from them,
-        // and take them back out of the output when one does.
-        at = next < in.size() ? indexOf(in, find, next - readAlone) : -1;
-        if (at < 0)
-            break;
-        if (std::size_t(at) < next) {
-            out.resize(out.size() - (next - std::size_t(at)));
-            next = std::size_t(at);
-        }
-    }
-    out.append(in.substr(next));
-}
-
-constexpr int kFirstCode = 33;
-constexpr int kLastCode = 255;
-constexpr int kReferenceLength = 6; // &#ddd;
-
-using Node = qint32; // feeds are capped far below 2^31 characters
-
-// The text as a linked list of characters, so that each replacement is constant work.
-class CharList
+// The code-page bytes of a byte-per-character text, one at a time, with what a writer of the
+// code page makes of characters outside it: one '?' each, a surrogate pair being one character.
+class ByteReader
 {
 public:
-    explicit CharList(View text) : m_nodes(new Entry[text.size()])
+    ByteReader(const char16_t *begin, const char16_t *end) : m_at(begin), m_end(end) {}
+
+    bool atEnd() const { return m_at == m_end; }
+
+    // Copies the run of ASCII characters (each its own byte and its own UTF-8 character) that
+    // starts here.
+    char16_t *copyAscii(char16_t *out)
     {
-        const Node n = Node(text.size());
-        for (Node i = 0; i < n; ++i)
-            m_nodes[i] = {text[std::size_t(i)], i + 1 < n ? i + 1 : -1, i - 1};
+        while (m_at != m_end && *m_at < 0x80)
+            *out++ = *m_at++;
+        return out;
     }
+    const char16_t *position() const { return m_at; }
+    void rewind(const char16_t *position) { m_at = position; }
 
-    // Turns the reference starting at node into one character.
-    void collapse(Node start, char16_t ch)
+    unsigned next()
     {
-        Node after = start;
-        for (int r = 0; r < kReferenceLength; ++r)
-            after = m_nodes[after].next;
-        m_nodes[start].ch = ch;
-        m_nodes[start].next = after;
-        if (after >= 0)
-            m_nodes[after].prev = start;
-    }
-
-    Node previous(Node node) const { return m_nodes[node].prev; }
-
-    // The code of a reference &#ddd; starting at node, or -1.
-    int referenceAt(Node node) const
-    {
-        int code = 0;
-        for (int k = 0; k < kReferenceLength; ++k) {
-            if (node < 0)
-                return -1;
-            const char16_t c = m_nodes[node].ch;
-            const bool fits = k == 0   ? c == u'&'
-                              : k == 1 ? c == u'#'
-                              : k == 5 ? c == u';'
-                                       : c >= u'0' && c <= u'9';
-            if (!fits)
-                return -1;
-            if (k >= 2 && k <= 4)
-                code = code * 10 + (c - u'0');
-            node = m_nodes[node].next;
-        }
-        return (code >= kFirstCode && code <= kLastCode) ? code : -1;
-    }
-
-    void writeTo(Text &out) const
-    {
-        out.clear();
-        for (Node node = 0; node >= 0; node = m_nodes[node].next)
-            out.push_back(m_nodes[node].ch);
+        const char16_t c = *m_at++;
+        if (c < 0x80)
+            return c;
+        const int byte = codepage::toByte(QChar(c));
+        if (byte >= 0)
+            return unsigned(byte);
+        if (QChar::isHighSurrogate(c) && m_at != m_end && QChar::isLowSurrogate(*m_at))
+            ++m_at;
+        return u'?';
     }
 
 private:
-    struct Entry
-    {
-        char16_t ch;
-        Node next;
-        Node prev;
-    };
-    std::unique_ptr<Entry[]> m_nodes;
+    const char16_t *m_at;
+    const char16_t *m_end;
 };
 
-// The code of a reference &#ddd; at position i of a plain text, or -1.
-int referenceIn(View text, std::size_t i)
+// One UTF-8 sequence whose lead byte is at least 0x80, as the character it stands for, or 0
+// when it is broken, cut short or not the shortest form. On 0 only the lead byte counts as
+// read: the bytes after it are read again on their own.
+char32_t readSequence(unsigned lead, ByteReader &bytes)
 {
-    if (i + kReferenceLength > text.size() || text[i] != u'&' || text[i + 1] != u'#' ||
-        text[i + 5] != u';')
-        return -1;
-    int code = 0;
-    for (std::size_t k = 2; k <= 4; ++k) {
-        const char16_t c = text[i + k];
-        if (c < u'0' || c > u'9')
-            return -1;
-        code = code * 10 + (c - u'0');
+    int following = 0;
+    char32_t code = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead < 0xE0) {
+        following = 1;
+        code = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        following = 2;
+        code = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead < 0xF5) {
+        following = 3;
+        code = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return 0; // a continuation byte alone, an overlong lead or no lead at all
     }
-    return (code >= kFirstCode && code <= kLastCode) ? code : -1;
-}
-
-bool canFormReference(char16_t c)
-{
-    return c == u'&' || c == u'#' || c == u';' || (c >= u'0' && c <= u'9');
-}
-
-// Codes run upward and each runs one pass over the text, so a reference formed by a replacement
-// is decoded later exactly when its code is higher than the one that formed it. References of
-// any codes never overlap (only their first character is '&'), so each one found stays intact
-// until its own code's turn, and the codes can be worked off from per-code lists.
-// False when the text holds no reference.
-bool decodeNumericReferencesInto(View in, Text &out)
-{
-    if (in.size() >= std::size_t(std::numeric_limits<Node>::max()))
-        return false;
-    std::array<std::vector<Node>, kLastCode + 1> pending;
-    bool any = false;
-    for (qsizetype i = indexOf(in, u"&#", 0); i >= 0; i = indexOf(in, u"&#", std::size_t(i) + 1)) {
-        const int code = referenceIn(in, std::size_t(i));
-        if (code >= 0) {
-            pending[std::size_t(code)].push_back(Node(i));
-            any = true;
+    const char16_t *const afterLead = bytes.position();
+    for (int k = 0; k < following; ++k) {
+        const unsigned byte = bytes.atEnd() ? 0 : bytes.next();
+        if ((byte & 0xC0) != 0x80) {
+            bytes.rewind(afterLead);
+            return 0;
         }
+        code = (code << 6) | (byte & 0x3F);
     }
-    if (!any)
-        return false;
-
-    CharList list(in);
-    for (int code = kFirstCode; code <= kLastCode; ++code) {
-        const char16_t produced = codepage::toChar(static_cast<unsigned char>(code)).unicode();
-        const std::vector<Node> &starts = pending[std::size_t(code)];
-        for (std::size_t k = 0; k < starts.size(); ++k) {
-            const Node start = starts[k];
-            list.collapse(start, produced);
-            if (!canFormReference(produced))
-                continue;
-            Node candidate = start;
-            for (int back = 0; back < kReferenceLength && candidate >= 0; ++back) {
-                const int formed = list.referenceAt(candidate);
-                if (formed > code) {
-                    pending[std::size_t(formed)].push_back(candidate);
-                    break;
-                }
-                if (formed >= 0)
-                    break; // formed during this pass or for a code already done: stays
-                candidate = list.previous(candidate);
-            }
-        }
+    if (code < least || code > 0x10FFFF || QChar::isSurrogate(code)) {
+        bytes.rewind(afterLead);
+        return 0;
     }
-    list.writeTo(out);
-    return true;
+    return code;
 }
 
 } // namespace
+
+QString Decode_UTF8(const QString &text)
+{
+    // Decoding ends at the first zero byte, and only U+0000 stands for that byte.
+    const qsizetype zero = text.indexOf(QChar(u'\0'));
+    const qsizetype size = zero >= 0 ? zero : text.size();
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.utf16());
+    // No byte gives more than one UTF-16 unit (four give two), so the size is an upper bound.
+    QString out(size, Qt::Uninitialized);
+    char16_t *const outBegin = writable(out);
+    char16_t *w = outBegin;
+    ByteReader bytes(begin, begin + size);
+    while (true) {
+        w = bytes.copyAscii(w);
+        if (bytes.atEnd())
+            break;
+        const unsigned byte = bytes.next();
+        if (byte < 0x80) {
+            *w++ = char16_t(byte);
+            continue;
+        }
+        // A byte-order mark decodes to U+FEFF like any other character and stays.
+        const char32_t code = readSequence(byte, bytes);
+        if (code == 0) {
+            *w++ = QChar::ReplacementCharacter;
+        } else if (code < 0x10000) {
+            *w++ = char16_t(code);
+        } else {
+            *w++ = QChar::highSurrogate(code);
+            *w++ = QChar::lowSurrogate(code);
+        }
+    }
+    out.truncate(w - outBegin);
+    return out;
+}
 
 QString Replace_Repeated(const QString &text, const QString &find, const QString &replacement)
 {
@@ -254,38 +164,263 @@ QString Replace_Repeated(const QString &text, const QString &find, const QString
         return once.replace(find, replacement);
     }
     Text out;
-    replaceRepeatedInto(view(text), view(find), view(replacement), at, out);
+    entity_steps::replaceRepeatedInto(view(text), view(find), view(replacement), std::size_t(at),
+                                      out);
     return toQString(out);
 }
 
+namespace {
+
+// Decode_Entities in one pass.
+//
+// Every entity, CDATA marker and reference is made of the characters of kPatternCharacters.
+// No step changes, removes or matches any other character, so the steps work on the stretches
+// between such characters independently. In a stretch, the occurrences present from the start
+// never overlap, and when none of the steps forms a new occurrence (a replacement character
+// completing one, or a removal joining one), decoding each occurrence in place, left to right,
+// is exactly what the steps do. The pass does that, checks at each occurrence whether its
+// neighbours could form something, and where they could, runs the steps one by one over that
+// stretch alone.
+
+// The letters and signs of every step's find text.
+constexpr std::u16string_view kPatternCharacters = u"&#;<>![]0123456789adglmnopqstuACDT";
+
+enum class Kind : unsigned char
+{
+    None,
+    Entity,    // one of the fixed entities: a character
+    Removal,   // a CDATA marker: nothing
+    Reference, // &#033; to &#255;: a character
+};
+
+struct Token
+{
+    Kind kind = Kind::None;
+    std::size_t length = 0;
+    char16_t product = 0;
+};
+
+struct CharacterClasses
+{
+    constexpr CharacterClasses()
+    {
+        for (const char16_t c : kPatternCharacters)
+            pattern[c] = true;
+    }
+    bool pattern[128] = {};
+};
+constexpr CharacterClasses kClasses;
+
+bool inPattern(char16_t c)
+{
+    return c < 128 && kClasses.pattern[c];
+}
+
+// The next character that may start an occurrence, or end.
+const char16_t *nextStart(const char16_t *at, const char16_t *end)
+{
+    while (at != end && *at != u'&' && *at != u'<' && *at != u']')
+        ++at;
+    return at;
+}
+
+bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Characters a reference could be made of, and so could be formed from.
+bool inReference(char16_t c)
+{
+    return c == u'&' || c == u'#' || c == u';' || isDigit(c);
+}
+
+bool startsWith(const char16_t *at, const char16_t *end, View prefix)
+{
+    if (std::size_t(end - at) < prefix.size())
+        return false;
+    for (const char16_t c : prefix) {
+        if (*at++ != c)
+            return false;
+    }
+    return true;
+}
+
+// The occurrence starting at `at`, if any. "&amp;" takes the "amp;" that follow it with it:
+// step 3 makes each of them "&amp;" again in turn.
+Token tokenAt(const char16_t *at, const char16_t *end)
+{
+    const auto entity = [&](View text, char16_t product) {
+        if (!startsWith(at, end, text))
+            return Token{};
+        std::size_t length = text.size();
+        if (product == u'&') {
+            while (startsWith(at + length, end, u"amp;"sv))
+                length += 4;
+        }
+        return Token{Kind::Entity, length, product};
+    };
+    if (*at == u'&') {
+        if (end - at < 4)
+            return {};
+        switch (at[1]) {
+        case u'l':
+            return entity(u"&lt;"sv, u'<');
+        case u'g':
+            return entity(u"&gt;"sv, u'>');
+        case u'a':
+            return at[2] == u'm' ? entity(u"&amp;"sv, u'&') : entity(u"&apos;"sv, u'\'');
+        case u'q':
+            return entity(u"&quot;"sv, u'"');
+        case u'p':
+            return entity(u"&pound;"sv, u'\u00A3');
+        case u'#':
+            break;
+        default:
+            return {};
+        }
+        if (end - at >= 6 && isDigit(at[2]) && isDigit(at[3]) && isDigit(at[4]) && at[5] == u';') {
+            const int code = (at[2] - u'0') * 100 + (at[3] - u'0') * 10 + (at[4] - u'0');
+            if (code >= 33 && code <= 255)
+                return {Kind::Reference, 6,
+                        codepage::toChar(static_cast<unsigned char>(code)).unicode()};
+        }
+        return {};
+    }
+    if (*at == u'<')
+        return startsWith(at, end, u"<![CDATA["sv) ? Token{Kind::Removal, 9, 0} : Token{};
+    if (*at == u']')
+        return startsWith(at, end, u"]]>"sv) ? Token{Kind::Removal, 3, 0} : Token{};
+    return {};
+}
+
+// What stands next to an occurrence: nothing that matters (the stretch ends), a character
+// that no step touches there, or another occurrence.
+struct Neighbour
+{
+    const char16_t *at = nullptr; // the plain character, or null
+    Token token;
+
+    bool plain(char16_t c) const { return at != nullptr && *at == c; }
+};
+
+// Whether the steps could form a new occurrence out of this one's result and its neighbours.
+// Errs on the side of yes: a yes only costs the step-by-step decoding of one stretch. A formed
+// occurrence takes in a character produced here or both sides of a gap left here; the checks
+// follow from where each character stands in the find texts.
+bool mayForm(const Token &token, const Neighbour &left, const Neighbour &right)
+{
+    switch (token.kind) {
+    case Kind::Entity:
+        switch (token.product) {
+        case u'<': // the start of "<![CDATA[" for step 7
+            return right.plain(u'!');
+        case u'>': // the end of "]]>" for step 8
+            return left.plain(u']');
+        case u'&': // the start of "&apos;", "&quot;", "&pound;" or a reference
+            return right.plain(u'a') || right.plain(u'q') || right.plain(u'p') || right.plain(u'#');
+        default:
+            return false; // quotes and the pound sign are part of nothing
+        }
+    case Kind::Removal: {
+        // The characters on both sides of the gap must both fit an occurrence across it.
+        const auto leftJoins = [&] {
+            if (left.token.kind == Kind::Entity)
+                return left.token.product == u'<' || left.token.product == u'&';
+            if (left.token.kind != Kind::None)
+                return true;
+            return left.at != nullptr &&
+                   (View(u"<![CDAT]&#").find(*left.at) != View::npos || isDigit(*left.at));
+        };
+        const auto rightJoins = [&] {
+            if (right.token.kind == Kind::Entity)
+                return right.token.product == u'>';
+            if (right.token.kind != Kind::None)
+                return true;
+            return right.at != nullptr &&
+                   (View(u"![CDAT]>#;").find(*right.at) != View::npos || isDigit(*right.at));
+        };
+        return leftJoins() && rightJoins();
+    }
+    case Kind::Reference:
+        // Step 9 comes last: only a character of a reference can form anything, and a '&'
+        // only with what follows it.
+        return inReference(token.product) && (token.product != u'&' || right.plain(u'#'));
+    case Kind::None:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
 QString Decode_Entities(const QString &text)
 {
-    static const std::array<std::pair<View, View>, 8> steps = {{
-        {u"&lt;", u"<"},
-        {u"&gt;", u">"},
-        {u"&amp;", u"&"},
-        {u"&apos;", u"'"},
-        {u"&quot;", u"\""},
-        {u"&pound;", u"\u00A3"},
-        {u"<![CDATA[", u""},
-        {u"]]>", u""},
-    }};
-    // Two buffers taken in turns, so a large feed costs two allocations, not one per step.
-    Text buffers[2];
-    int current = -1; // -1: still the caller's text
-    const auto currentText = [&] { return current < 0 ? view(text) : View(buffers[current]); };
-    for (const auto &[find, replacement] : steps) {
-        const qsizetype at = indexOf(currentText(), find, 0);
-        if (at < 0)
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *const end = begin + text.size();
+    const char16_t *at = nextStart(begin, end);
+    if (at == end)
+        return text; // shared, no copy
+    // Every step shortens the text or leaves it, so the result fits in the input's size.
+    QString out(text.size(), Qt::Uninitialized);
+    char16_t *const outBegin = writable(out);
+    char16_t *w = outBegin;
+    const char16_t *copied = begin;
+    const char16_t *stretch = begin; // where the current stretch of pattern characters starts
+    char16_t *stretchOut = outBegin;
+    const char16_t *previousEnd = nullptr; // where the last occurrence decoded in place ends
+    Token previous;
+    const char16_t *lookedAhead = nullptr; // the occurrence found there as a right neighbour
+    Token ahead;
+    Text steps;
+    for (; at != end; at = nextStart(at, end)) {
+        // A character outside the patterns between copied and at starts a new stretch.
+        const char16_t *first = at;
+        while (first > copied && inPattern(first[-1]))
+            --first;
+        if (first > copied) {
+            stretch = first;
+            stretchOut = w + (first - copied);
+        }
+        w = std::copy(copied, at, w);
+        copied = at;
+        const Token token = at == lookedAhead ? ahead : tokenAt(at, end);
+        if (token.kind == Kind::None) {
+            *w++ = *at++;
+            copied = at;
             continue;
-        const int target = current == 0 ? 1 : 0;
-        replaceRepeatedInto(currentText(), find, replacement, at, buffers[target]);
-        current = target;
+        }
+        const char16_t *const after = at + token.length;
+        Neighbour left;
+        if (previousEnd == at)
+            left.token = previous;
+        else if (at > stretch)
+            left.at = at - 1;
+        Neighbour right;
+        if (after != end && inPattern(*after)) {
+            right.token = ahead = tokenAt(after, end);
+            lookedAhead = after;
+            if (right.token.kind == Kind::None)
+                right.at = after;
+        }
+        if (mayForm(token, left, right)) {
+            const char16_t *stretchEnd = after;
+            while (stretchEnd != end && inPattern(*stretchEnd))
+                ++stretchEnd;
+            entity_steps::decodeInto(View(stretch, std::size_t(stretchEnd - stretch)), steps);
+            w = std::copy(steps.begin(), steps.end(), stretchOut);
+            at = copied = stretchEnd;
+            previousEnd = nullptr;
+            continue;
+        }
+        if (token.product != 0)
+            *w++ = token.product;
+        at = copied = previousEnd = after;
+        previous = token;
     }
-    const int target = current == 0 ? 1 : 0;
-    if (decodeNumericReferencesInto(currentText(), buffers[target]))
-        current = target;
-    return current < 0 ? text : toQString(buffers[current]);
+    w = std::copy(copied, end, w);
+    out.truncate(w - outBegin);
+    return out;
 }
 
 namespace {

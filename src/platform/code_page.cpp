@@ -1,5 +1,6 @@
 #include "platform/code_page.h"
 
+#include <algorithm>
 #include <array>
 
 namespace brindle::codepage {
@@ -11,13 +12,32 @@ constexpr std::array<char16_t, 32> kHighControls = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// The same 32 characters sorted, each with its byte, for looking bytes up by character.
+struct ByteOf
+{
+    char16_t ch;
+    unsigned char byte;
+};
+constexpr std::array<ByteOf, 32> kHighControlBytes = [] {
+    std::array<ByteOf, 32> sorted{};
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        sorted[i] = {kHighControls[i], static_cast<unsigned char>(0x80 + i)};
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        for (std::size_t k = i; k > 0 && sorted[k].ch < sorted[k - 1].ch; --k) {
+            const ByteOf swapped = sorted[k];
+            sorted[k] = sorted[k - 1];
+            sorted[k - 1] = swapped;
+        }
+    }
+    return sorted;
+}();
+
 int highControlByte(char16_t ch)
 {
-    for (std::size_t i = 0; i < kHighControls.size(); ++i) {
-        if (kHighControls[i] == ch)
-            return 0x80 + static_cast<int>(i);
-    }
-    return -1;
+    const auto found =
+        std::lower_bound(kHighControlBytes.begin(), kHighControlBytes.end(), ch,
+                         [](const ByteOf &entry, char16_t c) { return entry.ch < c; });
+    return found != kHighControlBytes.end() && found->ch == ch ? found->byte : -1;
 }
 
 } // namespace
@@ -39,18 +59,38 @@ int toByte(QChar ch)
 
 QString toText(const QByteArray &bytes)
 {
+    static constexpr std::array<char16_t, 256> characters = [] {
+        std::array<char16_t, 256> table{};
+        for (std::size_t b = 0; b < table.size(); ++b)
+            table[b] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
+        return table;
+    }();
     QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
     for (const char b : bytes)
-        *out++ = toChar(static_cast<unsigned char>(b));
+        *out++ = characters[static_cast<unsigned char>(b)];
     return text;
 }
 
 QByteArray toBytes(QStringView text, Unmappable unmappable)
 {
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    // One byte per character is the rule, written in place; a character outside the code page
+    // may take more (Utf8Bytes), and the array grows only from there on.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    char *out = bytes.data();
+    const char16_t *const units = text.utf16();
+    qsizetype i = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t u = units[i];
+        const int b = u < 0x80 || (u >= 0xA0 && u <= 0xFF) ? u : highControlByte(u);
+        if (b < 0)
+            break;
+        *out++ = static_cast<char>(b);
+    }
+    if (i == text.size())
+        return bytes;
+    bytes.truncate(out - bytes.constData());
+    for (; i < text.size(); ++i) {
         const int b = toByte(text[i]);
         if (b >= 0) {
             bytes.append(static_cast<char>(b));

@@ -1,5 +1,6 @@
 #include "feed/text_decoding.h"
 
+#include "feed/feed_scanner.h"
 #include "platform/code_page.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +56,21 @@ TEST(DecodeEntities, KeepsNulAndControlCharacters)
     EXPECT_EQ(Decode_Entities(text), bytes("a\0&\x01"
                                            "A",
                                            5));
+}
+
+TEST(DecodeEntities, KeepsALeadingByteOrderMarkAsText)
+{
+    // Either form of the mark at the start is a character of the text like any other: it is
+    // neither dropped nor taken as an order in which to read the rest.
+    for (const char16_t mark : {char16_t(0xFEFF), char16_t(0xFFFE)}) {
+        SCOPED_TRACE(int(mark));
+        const QString decoded = Decode_Entities(QChar(mark) + u"&lt;b&gt;&amp;amp;x"_s);
+        EXPECT_EQ(decoded, QChar(mark) + u"<b>&x"_s);
+        EXPECT_EQ(Replace_Repeated(QChar(mark) + u"aab"_s, u"ab"_s, u"b"_s), QChar(mark) + u"b"_s);
+    }
+    // A UTF-8 feed that starts with the bytes of U+FFFE keeps its text readable.
+    EXPECT_EQ(Decode_Feed_Text(bytes("\xEF\xBF\xBE<?xml encoding=\"utf-8\"?>&lt;t&gt;")),
+              QChar(0xFFFE) + u"<?xml encoding=\"utf-8\"?><t>"_s);
 }
 
 TEST(Utf8Marker, DoubleQuotedDeclarationInAnyCase)
@@ -147,4 +163,24 @@ TEST(PlainDisplayText, DecodesTheNumericReferencesLeftInTitles)
         SCOPED_TRACE(c.stored.toStdString());
         EXPECT_EQ(plainDisplayText(c.stored), c.shown);
     }
+}
+
+TEST(DecodeEntities, LongChainsTakeLinearTime)
+{
+    // Each replacement forms the next occurrence, all in one stretch of the text: a search from
+    // the start after each of the 50,000 replacements would not finish here.
+    const int n = 50000;
+    const struct
+    {
+        QString in;
+        QString out;
+    } cases[] = {
+        {u"x &amp;"_s + u"amp;"_s.repeated(n) + u" y"_s, u"x & y"_s},
+        {u"<![CD"_s.repeated(n) + u"<![CDATA["_s + u"ATA["_s.repeated(n) + u"z"_s, u"z"_s},
+        {u"]]"_s.repeated(n) + u"]]>"_s + u">"_s.repeated(n), QString()},
+        {u"&#038;"_s + u"#038;"_s.repeated(n) + u"&#038;#065;"_s,
+         u"&#038;"_s + u"#038;"_s.repeated(n - 1) + u"A"_s},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Decode_Entities(c.in), c.out);
 }

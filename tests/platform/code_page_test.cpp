@@ -27,4 +27,7 @@ TEST(CodePage, CharactersOutsideIt)
               QByteArray("a\xCE\xB1"
                          "b\xF0\x9F\x98\x80"));
     EXPECT_EQ(codepage::toByte(QChar(0x3B1)), -1);
+    // Outside it from the first character on, and a surrogate without its partner.
+    EXPECT_EQ(codepage::toBytes(QString(QString(QChar(0x3B1)) + QChar(0xE9) + QChar(0xD800))),
+              QByteArray("?\xE9?"));
 }
