@@ -242,9 +242,10 @@ bool HiveDatabase::openDatabase()
     // of the process needs; NORMAL leaves out only the fsync that guards against power loss.
     // No memory map: a start reads index pages scattered over the whole file, and the kernel
     // maps their neighbours along, so a map shows as hundreds of MiB of resident memory and
-    // saves no measurable time over reads into the page cache.
+    // saves no measurable time over reads into the page cache. A small page cache likewise: a
+    // 16 MiB one filled up during an update of 200 feeds and was half of the command's memory.
     if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA mmap_size=0") ||
-        !exec("PRAGMA cache_size=-16384"))
+        !exec("PRAGMA cache_size=-2048"))
         return false;
     if (current < schemaVersion && !migrate(current))
         return false;
