@@ -330,12 +330,12 @@ AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &fe
     return feed;
 }
 
-qint32 writeFeedFile(const QString &feedFile, const QByteArray &content)
+qint32 writeFeedFile(const QString &feedFile, QByteArray &content)
 {
-    const QByteArray bytes = content + QByteArrayLiteral("\r\n");
-    if (!WriteFileBytes(feedFile, bytes, ExistingFile::Replace, nullptr, FileSync::Unsynced))
+    content += QByteArrayLiteral("\r\n");
+    if (!WriteFileBytes(feedFile, content, ExistingFile::Replace, nullptr, FileSync::Unsynced))
         return 0;
-    return toInt32(bytes.size());
+    return toInt32(content.size());
 }
 
 } // namespace brindle

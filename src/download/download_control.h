@@ -50,10 +50,10 @@ struct AdoptedFeed
 };
 AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile);
 // Writes a feed kept in memory as a subscription's feed file: its bytes followed by CR LF, as
-// adoptDownloadedFeed writes it. Not synced: the store holds what must survive a crash, and a
-// feed file lost to one is simply fetched again. Returns the file's length, 0 when it could not
-// be written (the old one then stays).
-qint32 writeFeedFile(const QString &feedFile, const QByteArray &content);
+// adoptDownloadedFeed writes it; content becomes the file's bytes. Not synced: the store holds
+// what must survive a crash, and a feed file lost to one is simply fetched again. Returns the
+// file's length, 0 when it could not be written (the old one then stays).
+qint32 writeFeedFile(const QString &feedFile, QByteArray &content);
 
 // Downloads one file at a time into a folder through the platform's URL download service and
 // turns the service's notifications into its own events. A plain component: the program keeps

@@ -270,7 +270,8 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
 {
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const QString feedFile = subscriptions.newsFile(siteId);
-    const qint32 length = writeFeedFile(feedFile, m_control.takeContent());
+    QByteArray content = m_control.takeContent();
+    const qint32 length = writeFeedFile(feedFile, content);
     // Nothing is called complete that was not kept: a feed file or a merge the disk or a
     // locked store refused is a failed download, and the old feed stays.
     if (length == 0) {
@@ -288,6 +289,8 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
             logFeedComplete(siteId, length);
         },
         this);
+    // The merge reads the feed from here rather than from the file just written.
+    m_merge->setFileBytes(std::move(content));
     connect(m_merge.get(), &FeedMergeJob::finished, this,
             [this, siteId](bool stored) { mergeEnded(siteId, stored); });
     m_merge->start();

@@ -4,8 +4,11 @@
 #include "feed/feed_scanner.h"
 #include "feed/item_status.h"
 #include "feed/news_tree_controller.h"
+#include "platform/code_page.h"
 
 #include <QThread>
+
+#include <utility>
 
 namespace brindle {
 namespace {
@@ -59,10 +62,10 @@ FeedMergeJob::~FeedMergeJob()
         work(false);
 }
 
-std::shared_ptr<FeedMergeJob::Parsed> FeedMergeJob::parse(const QString &path)
+std::shared_ptr<FeedMergeJob::Parsed> FeedMergeJob::parse(const QString &fileText)
 {
     auto result = std::make_shared<Parsed>();
-    const QString text = Decode_Feed_Text(ReadTextFile(path));
+    const QString text = Decode_Feed_Text(fileText);
     result->hasItems = Has_Items(text);
     if (!result->hasItems)
         return result;
@@ -82,13 +85,20 @@ std::shared_ptr<FeedMergeJob::Parsed> FeedMergeJob::parse(const QString &path)
     return result;
 }
 
+QString FeedMergeJob::fileText()
+{
+    if (m_fileBytes.isNull())
+        return ReadTextFile(m_path);
+    return codepage::toText(std::exchange(m_fileBytes, QByteArray()));
+}
+
 void FeedMergeJob::start()
 {
     m_step = Step::Parsing;
     m_worker = QThread::create([this] {
         // Read by this object's thread only after the worker ended (the queued call below, or
         // the wait in the destructor).
-        m_parsed = parse(m_path);
+        m_parsed = parse(fileText());
         QMetaObject::invokeMethod(
             this,
             [this] {
@@ -109,7 +119,7 @@ bool FeedMergeJob::runNow()
     const auto connection =
         connect(this, &FeedMergeJob::finished, this, [&stored](bool ok) { stored = ok; });
     m_step = Step::Parsing;
-    parsed(parse(m_path));
+    parsed(parse(fileText()));
     work(false);
     disconnect(connection);
     return stored;

@@ -3,6 +3,7 @@
 #include "core/channel_details.h"
 #include "feed/news_tree.h"
 
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -33,6 +34,8 @@ public:
     // Waits for the worker; a merge still writing is completed at once.
     ~FeedMergeJob() override;
 
+    // The feed file's bytes, when they are at hand: the file need not be read back.
+    void setFileBytes(QByteArray bytes) { m_fileBytes = std::move(bytes); }
     // Parses on a worker thread and writes in slices; finished() tells the end.
     void start();
     // The whole merge on this thread, at once. True when the store kept it.
@@ -65,8 +68,10 @@ private:
         Done
     };
 
-    static std::shared_ptr<Parsed> parse(const QString &path);
+    static std::shared_ptr<Parsed> parse(const QString &fileText);
     void parsed(std::shared_ptr<Parsed> result);
+    // The feed file's text, from the bytes given or else read from the file.
+    QString fileText();
     // Runs slices until the merge ends or, when sliced, the time of one slice is up.
     void work(bool sliced);
     bool sliceOver(bool sliced);
@@ -93,6 +98,7 @@ private:
 
     NewsTreeController &m_controller;
     QString m_path;
+    QByteArray m_fileBytes;
     QString m_siteId;
     bool m_alertsOn;
     std::function<void()> m_onStored;
