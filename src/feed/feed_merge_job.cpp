@@ -134,8 +134,8 @@ void FeedMergeJob::parsed(std::shared_ptr<Parsed> result)
     }
     // Merges take turns: one still writing is completed first, so that each is one
     // transaction of its own.
-    if (FeedMergeJob *other = m_controller.activeMerge(); other && other != this)
-        other->work(false);
+    if (m_controller.activeMerge() != this)
+        m_controller.finishActiveMerge();
     m_controller.setActiveMerge(this);
     SubscriptionStore &subscriptions = m_controller.subscriptions();
     // All of it in one transaction, opened here and held across the slices: a merge that dies

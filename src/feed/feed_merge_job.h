@@ -41,6 +41,8 @@ public:
     // The whole merge on this thread, at once. True when the store kept it.
     bool runNow();
     bool isDone() const { return m_step == Step::Done; }
+    // The rest of a merge under way at once, on this thread.
+    void completeNow() { work(false); }
 
     // Slices end after about this long (12 ms unless set), so the event loop runs in between;
     // each slice does at least one step.

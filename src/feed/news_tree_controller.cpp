@@ -1,5 +1,7 @@
 #include "feed/news_tree_controller.h"
 
+#include "feed/feed_merge_job.h"
+
 #include "core/file_helpers.h"
 #include "feed/icon_check.h"
 #include "feed/item_status.h"
@@ -31,8 +33,16 @@ void NewsTreeController::advanceSplash()
         m_hooks.splash->advance();
 }
 
+void NewsTreeController::finishActiveMerge()
+{
+    if (m_activeMerge)
+        m_activeMerge->completeNow();
+}
+
 void NewsTreeController::buildTree()
 {
+    // Items read from the store in the middle of a merge's rewrite would be half the new list.
+    finishActiveMerge();
     // One transaction for the whole build: the tag and count rewrites of a large store cost a
     // commit each otherwise.
     StoreBatch batch(m_store, m_context.hive);
@@ -424,6 +434,7 @@ void NewsTreeController::MARK_Read_Status(bool read)
 
 void NewsTreeController::MOVE_Site_To_Group(const QString &siteId, const QString &groupId)
 {
+    finishActiveMerge(); // the subscription's items are read from the store again below
     m_subscriptions.setSiteText(siteId, kGroup, groupId);
     m_tree.remove(m_tree.subscription(siteId));
     ADD_Site_Node(siteId);

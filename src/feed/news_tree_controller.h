@@ -62,6 +62,9 @@ public:
     // The merge whose transaction is open, if any: one at a time.
     FeedMergeJob *activeMerge() const { return m_activeMerge; }
     void setActiveMerge(FeedMergeJob *job) { m_activeMerge = job; }
+    // Completes the active merge at once, if there is one: before anything that reads items
+    // back from the store.
+    void finishActiveMerge();
 
 private:
     QString iconImageKey(const QString &key, const QString &iconFile, const QString &fallback);

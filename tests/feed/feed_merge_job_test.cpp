@@ -6,6 +6,7 @@
 #include "feed/item_status.h"
 #include "feed_test_support.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -193,4 +194,36 @@ TEST_F(FeedMergeJobTest, AMergeAtOnceCompletesTheOneUnderWayFirst)
     EXPECT_EQ(storedTitle(50), u"Story 49"_s);
     EXPECT_EQ(world.itemValue(other, 3, u"Title"_s), u"Story 502"_s);
     EXPECT_EQ(world.tree.subscription(other)->childCount(), 3);
+}
+
+// Moving the subscription reads its items back from the store: the merge under way is completed
+// first, so the tree does not take half of the new list.
+TEST_F(FeedMergeJobTest, MovingTheSubscriptionCompletesItsMergeFirst)
+{
+    const QString group = world.subscriptions().createGroup(u"Second"_s, QString(), false,
+                                                            QDateTime::currentDateTime());
+    world.controller.buildTree();
+    ASSERT_TRUE(mergeInBackground(numberedItems(0, 20)));
+    bool moved = false;
+    ASSERT_TRUE(mergeInBackground(numberedItems(100, 30) + numberedItems(0, 20), [&] {
+        // Half way through writing the new list.
+        if (moved || !world.controller.isRewritingItems(site) || storedTitle(10).isEmpty() ||
+            storedTitle(10) != u"Story 109"_s || !storedTitle(50).isEmpty())
+            return;
+        moved = true;
+        world.controller.MOVE_Site_To_Group(site, group);
+    }));
+    ASSERT_TRUE(moved);
+    const NewsNode *node = world.tree.subscription(site);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->parent()->key(), group);
+    ASSERT_EQ(node->childCount(), 50);
+    EXPECT_EQ(node->child(0)->text(), u"Story 100"_s);
+    EXPECT_EQ(node->child(49)->text(), u"Story 19"_s);
+    EXPECT_EQ(storedTitle(50), u"Story 19"_s);
+    // Tree and store agree on every item's state.
+    for (int row = 0; row < node->childCount(); ++row) {
+        EXPECT_EQ(status::without(node->child(row)->tag(), status::veryNew()), storedTag(row + 1))
+            << row;
+    }
 }
