@@ -286,8 +286,7 @@ bool FeedMergeJob::matchSome(bool sliced)
     if (!anyNew) {
         // Nothing to renumber: marks made meanwhile keep their items.
         endRewrite();
-        for (auto mark = m_marks.cbegin(); mark != m_marks.cend(); ++mark)
-            subscriptions.setItemText(m_siteId, mark.key(), QStringLiteral("Tag"), mark.value());
+        storeMarksAsTheyWere();
         finish(m_batch->commit());
         return false;
     }
@@ -439,6 +438,14 @@ bool FeedMergeJob::releaseSome(bool sliced)
     return true;
 }
 
+void FeedMergeJob::storeMarksAsTheyWere()
+{
+    for (auto mark = m_marks.cbegin(); mark != m_marks.cend(); ++mark) {
+        m_controller.subscriptions().setItemText(m_siteId, mark.key(), QStringLiteral("Tag"),
+                                                 mark.value());
+    }
+}
+
 void FeedMergeJob::finish(bool stored)
 {
     endRewrite();
@@ -448,10 +455,7 @@ void FeedMergeJob::finish(bool stored)
     if (!stored && !m_marks.isEmpty()) {
         // The merge was not stored: marks made meanwhile belong to the items as they were.
         StoreBatch batch(m_controller.subscriptions().store(), m_controller.context().hive);
-        for (auto mark = m_marks.cbegin(); mark != m_marks.cend(); ++mark) {
-            m_controller.subscriptions().setItemText(m_siteId, mark.key(), QStringLiteral("Tag"),
-                                                     mark.value());
-        }
+        storeMarksAsTheyWere();
     }
     m_marks.clear();
     // A merge that rewrote nothing is stored once the channel values are.

@@ -97,6 +97,8 @@ private:
     void finish(bool stored);
     void applyToTree();
     void endRewrite();
+    // The marks made during the merge, stored by the numbers their items had.
+    void storeMarksAsTheyWere();
 
     NewsTreeController &m_controller;
     QString m_path;

@@ -151,18 +151,25 @@ void NewsTree::remove(NewsNode *node)
         listener->nodesRemoved();
 }
 
-void NewsTree::removeChildren(NewsNode *parent)
+NewsTree::Children NewsTree::takeChildren(NewsNode *parent)
 {
     Children &children = childrenOf(parent);
+    Children taken;
     if (children.empty())
-        return;
+        return taken;
     for (const auto &child : children)
         forget(child.get());
     if (NewsTreeListener *listener = notified())
         listener->nodesAboutToBeRemoved(parent, 0, int(children.size()) - 1);
-    children.clear();
+    taken.swap(children);
     if (NewsTreeListener *listener = notified())
         listener->nodesRemoved();
+    return taken;
+}
+
+void NewsTree::removeChildren(NewsNode *parent)
+{
+    takeChildren(parent);
 }
 
 std::unique_ptr<NewsNode> NewsTree::makeItem(int number, const QString &text, const QString &tag,
@@ -181,17 +188,8 @@ std::unique_ptr<NewsNode> NewsTree::makeItem(int number, const QString &text, co
 std::vector<std::unique_ptr<NewsNode>>
 NewsTree::swapItems(NewsNode *subscription, std::vector<std::unique_ptr<NewsNode>> items)
 {
+    Children old = takeChildren(subscription);
     Children &children = childrenOf(subscription);
-    Children old;
-    if (!children.empty()) {
-        for (const auto &child : children)
-            forget(child.get());
-        if (NewsTreeListener *listener = notified())
-            listener->nodesAboutToBeRemoved(subscription, 0, int(children.size()) - 1);
-        old.swap(children);
-        if (NewsTreeListener *listener = notified())
-            listener->nodesRemoved();
-    }
     if (items.empty())
         return old;
     if (sorts(subscription)) {

@@ -148,6 +148,8 @@ private:
     using Children = std::vector<std::unique_ptr<NewsNode>>;
 
     Children &childrenOf(NewsNode *parent);
+    // Removes every child of the node (a root when null) at once and hands them over.
+    Children takeChildren(NewsNode *parent);
     bool sorts(const NewsNode *parent) const;
     NewsNode *insert(NewsNode *parent, std::unique_ptr<NewsNode> node);
     // Items by the thousand share each distinct tag text instead of holding a copy each.
