@@ -350,19 +350,18 @@ void MainWindow::connectPieces()
         m_webProgress->setMaximum(100);
         m_webProgress->setValue(std::clamp(percent, 0, 100));
     });
-    // A failed load reports its end before its error: the start page's tag stays for the error.
-    connect(m_pageView, &PageViewWidget::loadFinished, this, [this](bool ok) {
-        if (ok && m_pageView->tag() == QStringLiteral("INIT"))
-            m_pageView->setTag(QString());
-    });
+    // The online about page ends either way once: loaded, or not (failed, refused, or stopped by
+    // the engine without an error), and then the local about page stands in for it.
+    const auto startPageEnded = [this](bool ok) {
+        if (m_pageView->tag() != QStringLiteral("INIT"))
+            return;
+        m_pageView->setTag(QString());
+        if (!ok)
+            m_localPages->SHOW_Local_Page(0);
+    };
+    connect(m_pageView, &PageViewWidget::loadFinished, this, startPageEnded);
     connect(m_pageView, &PageViewWidget::navigationError, this,
-            [this](const QUrl &, const QString &) {
-                // The online about page could not be reached: the local one stands in for it.
-                if (m_pageView->tag() == QStringLiteral("INIT")) {
-                    m_pageView->setTag(QString());
-                    m_localPages->SHOW_Local_Page(0);
-                }
-            });
+            [startPageEnded](const QUrl &, const QString &) { startPageEnded(false); });
     connect(m_pageView, &PageViewWidget::windowCloseRequested, this, [this] {
         auto *box =
             new QMessageBox(QMessageBox::Critical, QStringLiteral("Closing..."),

@@ -32,6 +32,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -477,11 +478,27 @@ TEST_F(MainWindowTest, AnOnlineStartPageThatFailsGivesWayToTheLocalOne)
 {
     start();
     PageViewWidget *view = window->pageView();
-    view->setTag(u"INIT"_s);
-    view->navigateToAddress(u"http://127.0.0.1:1/about.htm"_s, {}); // nothing listens there
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return view->currentUrl().toString().endsWith(u"rss_about.htm"_s); }, 20000));
-    EXPECT_TRUE(view->tag().isEmpty());
+    // A server that takes the connection and never answers: the load is stopped without an
+    // error, which must end the start page just as a failure does.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QString silentAddress =
+        u"http://127.0.0.1:%1/about.htm"_s.arg(QString::number(silent.serverPort()));
+    for (const bool stopIt : {false, true}) {
+        SCOPED_TRACE(stopIt ? "stopped" : "unreachable");
+        view->navigateToAddress(u"about:blank"_s, {});
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view->currentUrl().toString() == u"about:blank"_s; }, 20000));
+        view->setTag(u"INIT"_s);
+        view->navigateToAddress(stopIt ? silentAddress : u"http://127.0.0.1:1/about.htm"_s, {});
+        if (stopIt) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return silent.hasPendingConnections(); }, 20000));
+            view->stop();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return view->currentUrl().toString().endsWith(u"rss_about.htm"_s); }, 20000));
+        EXPECT_TRUE(view->tag().isEmpty());
+    }
 }
 
 TEST_F(MainWindowTest, OnlineAtStartUpTheOnlinePageComesFirst)
