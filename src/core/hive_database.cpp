@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -29,6 +32,15 @@ const char *const kShownNames[] = {"tag", "title"};
 
 // The condition of the compact index, also written into every query that reads it: the query
 // planner takes the index only for a query that repeats it.
+bool isShownName(const QByteArray &name)
+{
+    return std::any_of(std::begin(kShownNames), std::end(kShownNames),
+                       [&name](const char *known) { return name == known; });
+}
+
+// Keys numbered this much further apart than a dense range are still read in one scan.
+constexpr std::size_t kRangeSlack = 256;
+
 QByteArray shownCondition()
 {
     QByteArray condition = "folded IN (";
@@ -345,7 +357,7 @@ void HiveDatabase::close()
 {
     for (sqlite3_stmt **statement :
          {&m_get, &m_set, &m_setById, &m_keyId, &m_insertKey, &m_hasSubkey, &m_subkeys,
-          &m_deleteKeyValues, &m_deleteKey, &m_deleteValue}) {
+          &m_deleteKeyValues, &m_deleteKey, &m_deleteValue, &m_rangeValues}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -677,11 +689,8 @@ void HiveDatabase::prefetchSubkeys(const QByteArray &path)
 
 sqlite3_stmt *HiveDatabase::subkeyValuesStatement(const QList<QByteArray> &names)
 {
-    const auto shown = [](const QByteArray &name) {
-        return std::any_of(std::begin(kShownNames), std::end(kShownNames),
-                           [&name](const char *known) { return name == known; });
-    };
-    const bool useShownIndex = m_hasShownIndex && std::all_of(names.begin(), names.end(), shown);
+    const bool useShownIndex =
+        m_hasShownIndex && std::all_of(names.begin(), names.end(), isShownName);
     const int variant = int(names.size()) * 2 + (useShownIndex ? 1 : 0);
     sqlite3_stmt *&statement = m_subkeyValues[variant];
     if (statement)
@@ -711,6 +720,8 @@ void HiveDatabase::readSubkeyValues(const QByteArray &path, const QList<QByteArr
     if (names.isEmpty() || !ensureOpen())
         return;
     beginSharedRead();
+    if (readSubkeyValuesInRange(path, names, visit))
+        return;
     sqlite3_stmt *statement = subkeyValuesStatement(names);
     if (!statement)
         return;
@@ -752,6 +763,95 @@ void HiveDatabase::readSubkeyValues(const QByteArray &path, const QList<QByteArr
     }
     if (check(rc) && !current.isEmpty())
         tell();
+}
+
+bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<QByteArray> &names,
+                                           const SubkeyVisitor &visit)
+{
+    if (!m_hasShownIndex || !std::all_of(names.begin(), names.end(), isShownName))
+        return false;
+    const QByteArray floor = subkeyFloor(path);
+    const QByteArray ceiling = subkeyCeiling(path);
+
+    // The keys directly below, in the order of their folded paths.
+    std::vector<std::pair<QByteArray, qint64>> keys;
+    qint64 lowest = std::numeric_limits<qint64>::max();
+    qint64 highest = std::numeric_limits<qint64>::min();
+    {
+        StatementScope scope(m_subkeys);
+        bindText(m_subkeys, 1, floor);
+        bindText(m_subkeys, 2, ceiling);
+        int rc;
+        while ((rc = sqlite3_step(m_subkeys)) == SQLITE_ROW) {
+            const QByteArrayView folded(
+                static_cast<const char *>(sqlite3_column_blob(m_subkeys, 0)),
+                sqlite3_column_bytes(m_subkeys, 0));
+            if (folded.sliced(floor.size()).contains('\\'))
+                continue; // further down: not asked for
+            const qint64 id = sqlite3_column_int64(m_subkeys, 1);
+            keys.emplace_back(folded.toByteArray(), id);
+            lowest = std::min(lowest, id);
+            highest = std::max(highest, id);
+        }
+        if (!check(rc))
+            return true;
+    }
+    if (keys.empty())
+        return true;
+    // Scattered numbers would make the scan read other keys' values: one look-up per key then.
+    const std::size_t span = std::size_t(highest - lowest) + 1;
+    if (span > 2 * keys.size() + kRangeSlack)
+        return false;
+    std::sort(keys.begin(), keys.end());
+    std::vector<int> slotOfId(span, -1);
+    for (std::size_t slot = 0; slot < keys.size(); ++slot)
+        slotOfId[std::size_t(keys[slot].second - lowest)] = int(slot);
+
+    sqlite3_stmt *statement = rangeValuesStatement();
+    if (!statement)
+        return false;
+    const std::size_t width = std::size_t(names.size());
+    std::vector<StoreValue> values(keys.size() * width);
+    {
+        StatementScope scope(statement);
+        sqlite3_bind_int64(statement, 1, lowest);
+        sqlite3_bind_int64(statement, 2, highest);
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            const int slot = slotOfId[std::size_t(sqlite3_column_int64(statement, 0) - lowest)];
+            if (slot < 0)
+                continue;
+            const QByteArrayView name(static_cast<const char *>(sqlite3_column_blob(statement, 1)),
+                                      sqlite3_column_bytes(statement, 1));
+            for (std::size_t i = 0; i < width; ++i) {
+                if (name == QByteArrayView(names.at(qsizetype(i))))
+                    values[std::size_t(slot) * width + i] = columnValue(statement, 2);
+            }
+        }
+        if (!check(rc))
+            return true;
+    }
+    std::vector<StoreValue> told;
+    for (std::size_t slot = 0; slot < keys.size(); ++slot) {
+        const auto first = values.begin() + std::ptrdiff_t(slot * width);
+        told.assign(std::make_move_iterator(first),
+                    std::make_move_iterator(first + std::ptrdiff_t(width)));
+        visit(QByteArrayView(keys[slot].first).sliced(floor.size()), told);
+    }
+    return true;
+}
+
+sqlite3_stmt *HiveDatabase::rangeValuesStatement()
+{
+    if (m_rangeValues)
+        return m_rangeValues;
+    const QByteArray sql =
+        "SELECT key, folded, type, value FROM vals INDEXED BY vals_shown WHERE " +
+        shownCondition() + " AND key BETWEEN ?1 AND ?2";
+    if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT,
+                                  &m_rangeValues, nullptr)))
+        m_rangeValues = nullptr;
+    return m_rangeValues;
 }
 
 void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)

@@ -125,6 +125,11 @@ private:
                   int type, const QVariant &value);
     // The statement that reads the values named of all subkeys, for that many names.
     sqlite3_stmt *subkeyValuesStatement(const QList<QByteArray> &names);
+    // readSubkeyValues by one scan of the compact index over the keys' range of numbers; false
+    // when that does not fit (other names, numbers spread too far), nothing told then.
+    bool readSubkeyValuesInRange(const QByteArray &path, const QList<QByteArray> &names,
+                                 const SubkeyVisitor &visit);
+    sqlite3_stmt *rangeValuesStatement();
     void ensureShownIndex();
 
     QString m_fileName;
@@ -156,6 +161,7 @@ private:
     sqlite3_stmt *m_deleteValue = nullptr;
     // By the number of names read, twice that plus one when they are read from the compact index.
     QHash<int, sqlite3_stmt *> m_subkeyValues;
+    sqlite3_stmt *m_rangeValues = nullptr;
     bool m_hasShownIndex = false;
 };
 

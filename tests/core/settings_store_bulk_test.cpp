@@ -149,6 +149,36 @@ TEST(SettingsStoreBulk, ReadSubkeyValuesTellsWhatGetValueGives)
     EXPECT_TRUE(readAll(store, kSite, {}).isEmpty());
 }
 
+TEST(SettingsStoreBulk, ReadSubkeyValuesIsTheSameWhereverTheKeysAreNumbered)
+{
+    // A subscription's item keys numbered together, with another key's titled subkeys numbered
+    // among them, and spread far apart: each read tells only the keys below the path.
+    for (const int between : {0, 7, 1000}) {
+        SCOPED_TRACE(between);
+        SettingsStore store(SettingsStore::inMemory(), SettingsStore::inMemory());
+        QStringList subkeys;
+        int other = 0;
+        for (int item = 1; item <= 5; ++item) {
+            const QString subkey = QString::number(item);
+            subkeys << subkey;
+            store.CreateKey(lm, kSite + u'\\' + subkey);
+            store.SetValue(lm, kSite + u'\\' + subkey, u"Title"_s, QString(u"Item "_s + subkey),
+                           TypeString);
+            if (item != 3)
+                store.SetValue(lm, kSite + u'\\' + subkey, u"Tag"_s, u"<NEW>"_s, TypeString);
+            for (int k = 0; k < between; ++k) {
+                const QString key = u"Software\\Other\\"_s + QString::number(++other);
+                store.CreateKey(lm, key);
+                store.SetValue(lm, key, u"Title"_s, u"not here"_s, TypeString);
+            }
+        }
+        subkeys.sort();
+        const QStringList names = {u"Title"_s, u"Tag"_s};
+        EXPECT_EQ(readAll(store, kSite, names), readEach(store, kSite, subkeys, names));
+        EXPECT_EQ(readAll(store, kSite, names).size(), 5);
+    }
+}
+
 TEST(SettingsStoreBulk, ReadsOnASecondConnectionInAnotherThread)
 {
     // A hive file made before the compact index existed: the index is added on opening, and
