@@ -40,6 +40,8 @@ bool isShownName(const QByteArray &name)
 
 // Keys numbered this much further apart than a dense range are still read in one scan.
 constexpr std::size_t kRangeSlack = 256;
+// Values the range read's buffer keeps between reads, at most.
+constexpr std::size_t kKeptRangeValues = 65536;
 
 QByteArray shownCondition()
 {
@@ -344,7 +346,8 @@ bool HiveDatabase::prepareStatements()
            prepare("SELECT id FROM keys WHERE folded=?1", &m_keyId) &&
            prepare("INSERT OR IGNORE INTO keys(folded, name) VALUES(?1, ?2)", &m_insertKey) &&
            prepare("SELECT 1 FROM keys WHERE folded>?1 AND folded<?2 LIMIT 1", &m_hasSubkey) &&
-           prepare("SELECT folded, id FROM keys WHERE folded>?1 AND folded<?2", &m_subkeys) &&
+           prepare("SELECT folded, id FROM keys WHERE folded>?1 AND folded<?2 ORDER BY folded",
+                   &m_subkeys) &&
            prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1)",
                    &m_deleteKeyValues) &&
            prepare("DELETE FROM keys WHERE folded=?1", &m_deleteKey) &&
@@ -773,8 +776,12 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
     const QByteArray floor = subkeyFloor(path);
     const QByteArray ceiling = subkeyCeiling(path);
 
-    // The keys directly below, in the order of their folded paths.
-    std::vector<std::pair<QByteArray, qint64>> keys;
+    // The buffers are kept from call to call: a start reads thousands of subscriptions, and
+    // allocating them afresh for each showed up as much as the reading.
+    RangeBuffers &buffers = m_rangeBuffers;
+    buffers.names.clear();
+    buffers.keys.clear();
+    // The keys directly below (their names), in the order of their folded paths.
     qint64 lowest = std::numeric_limits<qint64>::max();
     qint64 highest = std::numeric_limits<qint64>::min();
     {
@@ -786,58 +793,65 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
             const QByteArrayView folded(
                 static_cast<const char *>(sqlite3_column_blob(m_subkeys, 0)),
                 sqlite3_column_bytes(m_subkeys, 0));
-            if (folded.sliced(floor.size()).contains('\\'))
+            const QByteArrayView below = folded.sliced(floor.size());
+            if (below.contains('\\'))
                 continue; // further down: not asked for
             const qint64 id = sqlite3_column_int64(m_subkeys, 1);
-            keys.emplace_back(folded.toByteArray(), id);
+            buffers.keys.push_back({buffers.names.size(), below.size(), id});
+            buffers.names.append(below);
             lowest = std::min(lowest, id);
             highest = std::max(highest, id);
         }
         if (!check(rc))
             return true;
     }
-    if (keys.empty())
+    const std::size_t count = buffers.keys.size();
+    if (count == 0)
         return true;
     // Scattered numbers would make the scan read other keys' values: one look-up per key then.
     const std::size_t span = std::size_t(highest - lowest) + 1;
-    if (span > 2 * keys.size() + kRangeSlack)
+    if (span > 2 * count + kRangeSlack)
         return false;
-    std::sort(keys.begin(), keys.end());
-    std::vector<int> slotOfId(span, -1);
-    for (std::size_t slot = 0; slot < keys.size(); ++slot)
-        slotOfId[std::size_t(keys[slot].second - lowest)] = int(slot);
+    buffers.slotOfId.assign(span, -1);
+    for (std::size_t slot = 0; slot < count; ++slot)
+        buffers.slotOfId[std::size_t(buffers.keys[slot].id - lowest)] = int(slot);
 
     sqlite3_stmt *statement = rangeValuesStatement();
     if (!statement)
         return false;
     const std::size_t width = std::size_t(names.size());
-    std::vector<StoreValue> values(keys.size() * width);
+    buffers.values.assign(count * width, StoreValue());
     {
         StatementScope scope(statement);
         sqlite3_bind_int64(statement, 1, lowest);
         sqlite3_bind_int64(statement, 2, highest);
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            const int slot = slotOfId[std::size_t(sqlite3_column_int64(statement, 0) - lowest)];
+            const int slot =
+                buffers.slotOfId[std::size_t(sqlite3_column_int64(statement, 0) - lowest)];
             if (slot < 0)
                 continue;
             const QByteArrayView name(static_cast<const char *>(sqlite3_column_blob(statement, 1)),
                                       sqlite3_column_bytes(statement, 1));
             for (std::size_t i = 0; i < width; ++i) {
                 if (name == QByteArrayView(names.at(qsizetype(i))))
-                    values[std::size_t(slot) * width + i] = columnValue(statement, 2);
+                    buffers.values[std::size_t(slot) * width + i] = columnValue(statement, 2);
             }
         }
         if (!check(rc))
             return true;
     }
     std::vector<StoreValue> told;
-    for (std::size_t slot = 0; slot < keys.size(); ++slot) {
-        const auto first = values.begin() + std::ptrdiff_t(slot * width);
+    for (std::size_t slot = 0; slot < count; ++slot) {
+        const RangeKey &key = buffers.keys[slot];
+        const auto first = buffers.values.begin() + std::ptrdiff_t(slot * width);
         told.assign(std::make_move_iterator(first),
                     std::make_move_iterator(first + std::ptrdiff_t(width)));
-        visit(QByteArrayView(keys[slot].first).sliced(floor.size()), told);
+        visit(QByteArrayView(buffers.names).sliced(key.offset, key.size), told);
     }
+    // One very large subscription does not keep its buffers' memory for the rest of the run.
+    if (buffers.values.capacity() > kKeptRangeValues)
+        buffers = RangeBuffers();
     return true;
 }
 

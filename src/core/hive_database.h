@@ -162,6 +162,20 @@ private:
     // By the number of names read, twice that plus one when they are read from the compact index.
     QHash<int, sqlite3_stmt *> m_subkeyValues;
     sqlite3_stmt *m_rangeValues = nullptr;
+    struct RangeKey
+    {
+        qsizetype offset; // of its name in names
+        qsizetype size;
+        qint64 id;
+    };
+    struct RangeBuffers
+    {
+        QByteArray names;
+        std::vector<RangeKey> keys;
+        std::vector<int> slotOfId;
+        std::vector<StoreValue> values;
+    };
+    RangeBuffers m_rangeBuffers;
     bool m_hasShownIndex = false;
 };
 
