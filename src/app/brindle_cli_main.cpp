@@ -6,6 +6,10 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 constexpr char kUsage[] = "usage: brindle-cli [--home DIR] (parse FILE | list | update-all | add "
@@ -24,6 +28,12 @@ int finish(const brindle::cli::CommandResult &result)
 
 int main(int argc, char **argv)
 {
+#ifdef __GLIBC__
+    // One heap for every thread: each worker thread (network, feed parsing, the log's copier)
+    // otherwise gets an arena of its own whose freed memory stays resident, a fifth of what an
+    // update-all holds, while the threads take turns rather than allocate side by side.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
 

@@ -257,9 +257,10 @@ bool HiveDatabase::openDatabase()
     // No memory map: a start reads index pages scattered over the whole file, and the kernel
     // maps their neighbours along, so a map shows as hundreds of MiB of resident memory and
     // saves no measurable time over reads into the page cache. A small page cache likewise: a
-    // 16 MiB one filled up during an update of 200 feeds and was half of the command's memory.
+    // 16 MiB one filled up during an update of 200 feeds and was half of the command's memory;
+    // 1 MiB reads and writes as fast as 2 MiB did.
     if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA mmap_size=0") ||
-        !exec("PRAGMA cache_size=-2048"))
+        !exec("PRAGMA cache_size=-1024"))
         return false;
     if (current < schemaVersion && !migrate(current))
         return false;
