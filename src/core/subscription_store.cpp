@@ -257,15 +257,23 @@ std::vector<SubscriptionStore::ItemValues>
 SubscriptionStore::itemValues(const QString &siteId, const QStringList &names) const
 {
     std::vector<ItemValues> items;
-    m_store.readSubkeyValues(m_context.hive, siteKey(siteId), names,
-                             [&items](QByteArrayView name, std::vector<StoreValue> &values) {
-                                 if (const int number = itemNumber(name))
-                                     items.push_back({number, std::move(values)});
-                             });
+    visitItemValues(siteId, names, [&items](int number, std::vector<StoreValue> &values) {
+        items.push_back({number, std::move(values)});
+    });
     // The store gives the keys in order of their names: "10" comes before "2".
     std::sort(items.begin(), items.end(),
               [](const ItemValues &a, const ItemValues &b) { return a.number < b.number; });
     return items;
+}
+
+void SubscriptionStore::visitItemValues(const QString &siteId, const QStringList &names,
+                                        const ItemVisitor &visit) const
+{
+    m_store.readSubkeyValues(m_context.hive, siteKey(siteId), names,
+                             [&visit](QByteArrayView name, std::vector<StoreValue> &values) {
+                                 if (const int number = itemNumber(name))
+                                     visit(number, values);
+                             });
 }
 
 } // namespace brindle

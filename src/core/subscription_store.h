@@ -99,6 +99,11 @@ public:
     // in one read: what itemValue gives for each, for every number that has a key. Keys that
     // itemKey would not name (not a number from 1 up) are left out.
     std::vector<ItemValues> itemValues(const QString &siteId, const QStringList &names) const;
+    // The same values, told item by item in the store's order ("10" before "2") without
+    // gathering them; the visitor must leave the store alone.
+    using ItemVisitor = std::function<void(int number, std::vector<StoreValue> &values)>;
+    void visitItemValues(const QString &siteId, const QStringList &names,
+                         const ItemVisitor &visit) const;
 
     SettingsStore &store() const { return m_store; }
     const AppContext &context() const { return m_context; }

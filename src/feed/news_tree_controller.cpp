@@ -215,13 +215,28 @@ void NewsTreeController::ADD_Group_Node(const QString &groupId)
 
 void NewsTreeController::LOAD_Subscriptions()
 {
-    for (const QString &siteId : m_subscriptions.siteIds())
-        ADD_Site_Node(siteId);
+    // The subscriptions' own values first, then their items: each subscription's values lie
+    // next to the others' in the store, which reading items in between would push out of
+    // its cache.
+    std::vector<std::pair<NewsNode *, QString>> added;
+    for (const QString &siteId : m_subscriptions.siteIds()) {
+        if (NewsNode *subscription = addSiteNodeWithoutItems(siteId))
+            added.emplace_back(subscription, siteId);
+    }
+    const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
+    for (const auto &[subscription, siteId] : added)
+        loadSiteItems(subscription, siteId, preserveNew);
     UPDATE_All_Site_Titles(false);
     UPDATE_All_Group_Titles();
 }
 
 void NewsTreeController::ADD_Site_Node(const QString &siteId)
+{
+    addSiteNodeWithoutItems(siteId);
+    LOAD_Site_Items(siteId);
+}
+
+NewsNode *NewsTreeController::addSiteNodeWithoutItems(const QString &siteId)
 {
     advanceSplash();
     CreateFolder(m_context.customFolder + siteId);
@@ -240,11 +255,11 @@ void NewsTreeController::ADD_Site_Node(const QString &siteId)
     if (!group && groupId == m_context.defaultGroupId)
         group = restoreDefaultGroup();
     if (!group)
-        return;
-    m_tree.addSubscription(group, siteId, title, title, image);
-    LOAD_Site_Items(siteId);
+        return nullptr;
+    NewsNode *added = m_tree.addSubscription(group, siteId, title, title, image);
     m_tree.setSortChildren(group,
                            m_subscriptions.groupValue(groupId, QStringLiteral("Sort")).toBool());
+    return added;
 }
 
 NewsNode *NewsTreeController::restoreDefaultGroup()
@@ -262,30 +277,50 @@ NewsNode *NewsTreeController::restoreDefaultGroup()
 
 void NewsTreeController::LOAD_Site_Items(const QString &siteId)
 {
-    NewsNode *subscription = m_tree.subscription(siteId);
+    loadSiteItems(m_tree.subscription(siteId), siteId, m_options.isOn(Option::PreserveNewStatus));
+}
+
+void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &siteId,
+                                       bool preserveNewOption)
+{
     const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
     if (!subscription || count <= 0)
         return;
-    const bool preserveNew = m_reloading || m_options.isOn(Option::PreserveNewStatus);
-    // Every item's title and tag in one ordered read; numbers up to the count without a key
-    // read as missing, keys past it are not shown.
+    const bool preserveNew = m_reloading || preserveNewOption;
+    // Every item's title and tag in one read, placed by number; numbers up to the count without
+    // a key read as missing, keys past it are not shown.
     static const QStringList names{QStringLiteral("Title"), QStringLiteral("Tag")};
-    const std::vector<SubscriptionStore::ItemValues> items =
-        m_subscriptions.itemValues(siteId, names);
-    auto next = items.cbegin();
+    std::vector<std::pair<QString, QString>> stored(static_cast<std::size_t>(count));
+    m_subscriptions.visitItemValues(
+        siteId, names, [&stored, count](int number, std::vector<StoreValue> &values) {
+            if (number <= count)
+                stored[std::size_t(number - 1)] = {values[0].toText(), values[1].toText()};
+        });
+    // Most items of a subscription share a few tags: what a tag makes of a node is worked out
+    // once per run of equal tags.
+    QString lastStored;
+    QString tag;
+    QString image;
+    bool bold = false;
+    bool first = true;
+    std::vector<std::unique_ptr<NewsNode>> items;
+    items.reserve(std::size_t(count));
     for (int n = 1; n <= count; ++n) {
-        while (next != items.cend() && next->number < n)
-            ++next;
-        const bool found = next != items.cend() && next->number == n;
-        const QString title = found ? next->values[0].toText() : QString();
-        const QString stored = found ? next->values[1].toText() : QString();
-        QString tag = preserveNew ? stored : status::without(stored, status::isNew());
-        if (tag.isEmpty())
-            tag = status::read();
-        if (tag != stored && !m_reloading)
+        auto &[title, storedTag] = stored[std::size_t(n - 1)];
+        if (first || storedTag != lastStored) {
+            first = false;
+            lastStored = storedTag;
+            tag = preserveNew ? storedTag : status::without(storedTag, status::isNew());
+            if (tag.isEmpty())
+                tag = status::read();
+            image = status::imageKey(tag);
+            bold = status::isBold(tag);
+        }
+        if (tag != storedTag && !m_reloading)
             m_subscriptions.setItemText(siteId, n, QStringLiteral("Tag"), tag);
-        m_tree.addItem(subscription, n, title, tag, status::imageKey(tag), status::isBold(tag));
+        items.push_back(m_tree.makeItem(n, title, tag, image, bold));
     }
+    m_tree.swapItems(subscription, std::move(items));
     m_tree.setExpanded(subscription, false);
 }
 

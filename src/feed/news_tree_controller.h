@@ -67,6 +67,11 @@ public:
     void finishActiveMerge();
 
 private:
+    // ADD_Site_Node without the items, the node it added (none for a subscription of no group).
+    NewsNode *addSiteNodeWithoutItems(const QString &siteId);
+    // The option that keeps "new" marks is read once by the caller: thousands of reads of it
+    // between the items' reads each went to the disk again.
+    void loadSiteItems(NewsNode *subscription, const QString &siteId, bool preserveNewOption);
     QString iconImageKey(const QString &key, const QString &iconFile, const QString &fallback);
     void advanceSplash();
     NewsNode *restoreDefaultGroup();
