@@ -40,6 +40,8 @@ bool isShownName(const QByteArray &name)
 
 // Keys numbered this much further apart than a dense range are still read in one scan.
 constexpr std::size_t kRangeSlack = 256;
+// Values setStrings writes with one statement, at most.
+constexpr std::size_t kValuesPerStatement = 16;
 // Values the range read's buffer keeps between reads, at most.
 constexpr std::size_t kKeptRangeValues = 65536;
 
@@ -368,6 +370,9 @@ void HiveDatabase::close()
     for (sqlite3_stmt *statement : std::as_const(m_subkeyValues))
         sqlite3_finalize(statement);
     m_subkeyValues.clear();
+    for (sqlite3_stmt *statement : std::as_const(m_setStrings))
+        sqlite3_finalize(statement);
+    m_setStrings.clear();
     m_inSharedRead = false;
     m_inBatch = false;
     m_keyIds.clear();
@@ -612,19 +617,50 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
         return;
     bool ok = true;
     if (const std::optional<qint64> key = keyId(path)) {
-        QByteArray text;
-        for (const NamedText &value : values) {
-            text = value.text.toUtf8();
-            sqlite3_bind_int64(m_setById, 1, *key);
-            bindText(m_setById, 2, value.name);
-            sqlite3_bind_int(m_setById, 3, TypeString);
-            bindText(m_setById, 4, text);
-            bindText(m_setById, 5, value.spelling);
-            if (!(ok = stepDone(m_setById)))
+        // Several values to a statement: a statement's run costs about as much as the row it
+        // writes.
+        std::vector<QByteArray> texts(std::min(values.size(), kValuesPerStatement));
+        for (std::size_t first = 0; ok && first < values.size(); first += kValuesPerStatement) {
+            const std::size_t rows = std::min(values.size() - first, kValuesPerStatement);
+            sqlite3_stmt *statement = setStringsStatement(int(rows));
+            if (!(ok = statement != nullptr))
                 break;
+            sqlite3_bind_int64(statement, 1, *key);
+            for (std::size_t row = 0; row < rows; ++row) {
+                const NamedText &value = values[first + row];
+                texts[row] = value.text.toUtf8();
+                const int column = 2 + 3 * int(row);
+                bindText(statement, column, value.name);
+                bindText(statement, column + 1, value.spelling);
+                bindText(statement, column + 2, texts[row]);
+            }
+            ok = stepDone(statement);
         }
     }
     endWrite(ok);
+}
+
+sqlite3_stmt *HiveDatabase::setStringsStatement(int rows)
+{
+    sqlite3_stmt *&statement = m_setStrings[rows];
+    if (statement)
+        return statement;
+    // Rows in one statement are written in their order, a later one over an earlier one of the
+    // same name, as separate statements would.
+    QByteArray sql = "INSERT INTO vals(key, folded, name, type, value) VALUES";
+    for (int row = 0; row < rows; ++row) {
+        const int column = 2 + 3 * row;
+        sql += (row > 0 ? ",(?1,?" : "(?1,?") + QByteArray::number(column) + ",?" +
+               QByteArray::number(column + 1) + ',' + QByteArray::number(TypeString) + ",?" +
+               QByteArray::number(column + 2) + ')';
+    }
+    sql += " ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, value=excluded.value";
+    if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                                  nullptr))) {
+        m_setStrings.remove(rows);
+        return nullptr;
+    }
+    return statement;
 }
 
 void HiveDatabase::setString(const QByteArray &path, const QByteArray &name,

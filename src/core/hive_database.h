@@ -130,6 +130,8 @@ private:
     bool readSubkeyValuesInRange(const QByteArray &path, const QList<QByteArray> &names,
                                  const SubkeyVisitor &visit);
     sqlite3_stmt *rangeValuesStatement();
+    // Writes that many strings under one key.
+    sqlite3_stmt *setStringsStatement(int rows);
     void ensureShownIndex();
 
     QString m_fileName;
@@ -162,6 +164,7 @@ private:
     // By the number of names read, twice that plus one when they are read from the compact index.
     QHash<int, sqlite3_stmt *> m_subkeyValues;
     sqlite3_stmt *m_rangeValues = nullptr;
+    QHash<int, sqlite3_stmt *> m_setStrings; // by the number of strings
     struct RangeKey
     {
         qsizetype offset; // of its name in names

@@ -95,10 +95,14 @@ TEST(SettingsStoreBulk, SetStringsStoresWhatSetValueWould)
     QTemporaryDir dir;
     const QString bulkFile = dir.filePath(u"bulk.db"_s);
     const QString eachFile = dir.filePath(u"each.db"_s);
-    const QList<QPair<QString, QString>> values = {{u"TITLE"_s, u"News ü"_s},
-                                                   {u"Tag"_s, u"<NEW><UNREAD>"_s},
-                                                   {u"Link"_s, QString()},
-                                                   {u"Ünïcode Name"_s, u"x"_s}};
+    QList<QPair<QString, QString>> values = {{u"TITLE"_s, u"News ü"_s},
+                                             {u"Tag"_s, u"<NEW><UNREAD>"_s},
+                                             {u"Link"_s, QString()},
+                                             {u"Ünïcode Name"_s, u"x"_s}};
+    // More values than one statement takes, and a name again after them: the later wins.
+    for (int i = 0; i < 20; ++i)
+        values.append({u"Field "_s + QString::number(i), QString::number(i)});
+    values.append({u"link"_s, u"http://example.org/later"_s});
     // Outside a batch and inside one; over values there already (a number, another spelling);
     // under a key that does not exist (nothing is written).
     const auto prepare = [](SettingsStore &store) {
