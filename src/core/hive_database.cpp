@@ -38,8 +38,11 @@ bool isShownName(const QByteArray &name)
                        [&name](const char *known) { return name == known; });
 }
 
-// Keys numbered this much further apart than a dense range are still read in one scan.
-constexpr std::size_t kRangeSlack = 256;
+// Keys numbered at most this far apart are read in one scan, which passes over the values of
+// the keys numbered between them.
+constexpr qint64 kRangeGap = 64;
+// At least this many keys to a scan, on average, or they are looked up one by one.
+constexpr std::size_t kKeysPerRun = 16;
 // Values setStrings writes with one statement, at most.
 constexpr std::size_t kValuesPerStatement = 16;
 // Values the range read's buffer keeps between reads, at most.
@@ -367,12 +370,11 @@ void HiveDatabase::close()
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
-    for (sqlite3_stmt *statement : std::as_const(m_subkeyValues))
-        sqlite3_finalize(statement);
-    m_subkeyValues.clear();
-    for (sqlite3_stmt *statement : std::as_const(m_setStrings))
-        sqlite3_finalize(statement);
-    m_setStrings.clear();
+    for (QHash<int, sqlite3_stmt *> *statements : {&m_subkeyValues, &m_setStrings, &m_dropOthers}) {
+        for (sqlite3_stmt *statement : std::as_const(*statements))
+            sqlite3_finalize(statement);
+        statements->clear();
+    }
     m_inSharedRead = false;
     m_inBatch = false;
     m_keyIds.clear();
@@ -608,7 +610,8 @@ void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name,
     stepWrite(statement);
 }
 
-void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedText> &values)
+void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedText> &values,
+                              OtherValues others)
 {
     if (values.empty() || !writable())
         return;
@@ -622,7 +625,7 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
         std::vector<QByteArray> texts(std::min(values.size(), kValuesPerStatement));
         for (std::size_t first = 0; ok && first < values.size(); first += kValuesPerStatement) {
             const std::size_t rows = std::min(values.size() - first, kValuesPerStatement);
-            sqlite3_stmt *statement = setStringsStatement(int(rows));
+            sqlite3_stmt *statement = setStringsStatement(int(rows), others);
             if (!(ok = statement != nullptr))
                 break;
             sqlite3_bind_int64(statement, 1, *key);
@@ -636,13 +639,40 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
             }
             ok = stepDone(statement);
         }
+        if (ok && others == OtherValues::Drop) {
+            sqlite3_stmt *statement = dropOthersStatement(int(values.size()));
+            if ((ok = statement != nullptr)) {
+                sqlite3_bind_int64(statement, 1, *key);
+                for (std::size_t i = 0; i < values.size(); ++i)
+                    bindText(statement, int(i) + 2, values[i].name);
+                ok = stepDone(statement);
+            }
+        }
     }
     endWrite(ok);
 }
 
-sqlite3_stmt *HiveDatabase::setStringsStatement(int rows)
+sqlite3_stmt *HiveDatabase::dropOthersStatement(int names)
 {
-    sqlite3_stmt *&statement = m_setStrings[rows];
+    sqlite3_stmt *&statement = m_dropOthers[names];
+    if (statement)
+        return statement;
+    QByteArray sql = "DELETE FROM vals WHERE key=?1 AND folded NOT IN (";
+    for (int i = 0; i < names; ++i)
+        sql += (i > 0 ? ",?" : "?") + QByteArray::number(i + 2);
+    sql += ')';
+    if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                                  nullptr))) {
+        m_dropOthers.remove(names);
+        return nullptr;
+    }
+    return statement;
+}
+
+sqlite3_stmt *HiveDatabase::setStringsStatement(int rows, OtherValues others)
+{
+    const int variant = rows * 2 + (others == OtherValues::Drop ? 1 : 0);
+    sqlite3_stmt *&statement = m_setStrings[variant];
     if (statement)
         return statement;
     // Rows in one statement are written in their order, a later one over an earlier one of the
@@ -654,10 +684,15 @@ sqlite3_stmt *HiveDatabase::setStringsStatement(int rows)
                QByteArray::number(column + 1) + ',' + QByteArray::number(TypeString) + ",?" +
                QByteArray::number(column + 2) + ')';
     }
-    sql += " ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, value=excluded.value";
+    // A value written over keeps the spelling it was first written with, unless the key is to
+    // hold what a key made again would: the spelling of this write then.
+    sql += " ON CONFLICT(key, folded) DO UPDATE SET ";
+    if (others == OtherValues::Drop)
+        sql += "name=excluded.name, ";
+    sql += "type=excluded.type, value=excluded.value";
     if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
                                   nullptr))) {
-        m_setStrings.remove(rows);
+        m_setStrings.remove(variant);
         return nullptr;
     }
     return statement;
@@ -819,8 +854,6 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
     buffers.names.clear();
     buffers.keys.clear();
     // The keys directly below (their names), in the order of their folded paths.
-    qint64 lowest = std::numeric_limits<qint64>::max();
-    qint64 highest = std::numeric_limits<qint64>::min();
     {
         StatementScope scope(m_subkeys);
         bindText(m_subkeys, 1, floor);
@@ -836,8 +869,6 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
             const qint64 id = sqlite3_column_int64(m_subkeys, 1);
             buffers.keys.push_back({buffers.names.size(), below.size(), id});
             buffers.names.append(below);
-            lowest = std::min(lowest, id);
-            highest = std::max(highest, id);
         }
         if (!check(rc))
             return true;
@@ -845,20 +876,33 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
     const std::size_t count = buffers.keys.size();
     if (count == 0)
         return true;
-    // Scattered numbers would make the scan read other keys' values: one look-up per key then.
-    const std::size_t span = std::size_t(highest - lowest) + 1;
-    if (span > 2 * count + kRangeSlack)
-        return false;
-    buffers.slotOfId.assign(span, -1);
+    // The keys by number, cut into runs of close numbers, each read in one scan. A merge keeps
+    // a subscription's numbers and adds new ones far above them; numbers scattered all over
+    // would make the scans read other keys' values: one look-up per key then.
+    buffers.byId.clear();
     for (std::size_t slot = 0; slot < count; ++slot)
-        buffers.slotOfId[std::size_t(buffers.keys[slot].id - lowest)] = int(slot);
-
+        buffers.byId.emplace_back(buffers.keys[slot].id, int(slot));
+    std::sort(buffers.byId.begin(), buffers.byId.end());
+    buffers.runs.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0 || buffers.byId[i].first - buffers.byId[i - 1].first > kRangeGap)
+            buffers.runs.push_back(i);
+    }
+    if (buffers.runs.size() > 1 + count / kKeysPerRun)
+        return false;
     sqlite3_stmt *statement = rangeValuesStatement();
     if (!statement)
         return false;
     const std::size_t width = std::size_t(names.size());
     buffers.values.assign(count * width, StoreValue());
-    {
+    for (std::size_t run = 0; run < buffers.runs.size(); ++run) {
+        const std::size_t begin = buffers.runs[run];
+        const std::size_t end = run + 1 < buffers.runs.size() ? buffers.runs[run + 1] : count;
+        const qint64 lowest = buffers.byId[begin].first;
+        const qint64 highest = buffers.byId[end - 1].first;
+        buffers.slotOfId.assign(std::size_t(highest - lowest) + 1, -1);
+        for (std::size_t i = begin; i < end; ++i)
+            buffers.slotOfId[std::size_t(buffers.byId[i].first - lowest)] = buffers.byId[i].second;
         StatementScope scope(statement);
         sqlite3_bind_int64(statement, 1, lowest);
         sqlite3_bind_int64(statement, 2, highest);
@@ -905,15 +949,15 @@ sqlite3_stmt *HiveDatabase::rangeValuesStatement()
     return m_rangeValues;
 }
 
-void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
+bool HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
 {
     if (!writable())
-        return;
+        return false;
     endSharedRead();
     if (keyId(path))
-        return;
+        return false;
     if (!beginWrite())
-        return;
+        return false;
     // Deepest first, up to the first key that is there already; the root always is.
     bool ok = true;
     qint64 created = 0;
@@ -931,9 +975,11 @@ void HiveDatabase::createKey(const QByteArray &path, const QByteArray &spelling)
             created = sqlite3_last_insert_rowid(m_db);
         end = path.lastIndexOf('\\', end - 1);
     }
+    const bool made = endWrite(ok) && created > 0;
     // Its values usually follow at once.
-    if (endWrite(ok) && created > 0 && m_inBatch)
+    if (made && m_inBatch)
         rememberKeyId(path, created);
+    return made;
 }
 
 void HiveDatabase::deleteKey(const QByteArray &path)

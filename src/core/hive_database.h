@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -52,8 +53,10 @@ public:
         QString text;
     };
     // Writes several strings under one key as one operation, looking the key up once.
-    void setStrings(const QByteArray &path, const std::vector<NamedText> &values);
-    void createKey(const QByteArray &path, const QByteArray &spelling);
+    void setStrings(const QByteArray &path, const std::vector<NamedText> &values,
+                    OtherValues others = OtherValues::Keep);
+    // True when it made the key.
+    bool createKey(const QByteArray &path, const QByteArray &spelling);
     void deleteKey(const QByteArray &path);
     void deleteValue(const QByteArray &path, const QByteArray &name);
 
@@ -131,7 +134,9 @@ private:
                                  const SubkeyVisitor &visit);
     sqlite3_stmt *rangeValuesStatement();
     // Writes that many strings under one key.
-    sqlite3_stmt *setStringsStatement(int rows);
+    sqlite3_stmt *setStringsStatement(int rows, OtherValues others);
+    // Deletes a key's values but for that many names.
+    sqlite3_stmt *dropOthersStatement(int names);
     void ensureShownIndex();
 
     QString m_fileName;
@@ -164,7 +169,8 @@ private:
     // By the number of names read, twice that plus one when they are read from the compact index.
     QHash<int, sqlite3_stmt *> m_subkeyValues;
     sqlite3_stmt *m_rangeValues = nullptr;
-    QHash<int, sqlite3_stmt *> m_setStrings; // by the number of strings
+    QHash<int, sqlite3_stmt *> m_setStrings; // by twice the number of strings, plus one to drop
+    QHash<int, sqlite3_stmt *> m_dropOthers; // by the number of names kept
     struct RangeKey
     {
         qsizetype offset; // of its name in names
@@ -175,6 +181,8 @@ private:
     {
         QByteArray names;
         std::vector<RangeKey> keys;
+        std::vector<std::pair<qint64, int>> byId; // number, slot
+        std::vector<std::size_t> runs;            // where each run starts in byId
         std::vector<int> slotOfId;
         std::vector<StoreValue> values;
     };

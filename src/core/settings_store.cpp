@@ -57,7 +57,8 @@ void SettingsStore::prefetchKeys(Hive hive, const QString &keyPath)
 }
 
 void SettingsStore::setStrings(Hive hive, const QString &keyPath,
-                               const QList<QPair<QString, QString>> &namesAndTexts)
+                               const QList<QPair<QString, QString>> &namesAndTexts,
+                               OtherValues others)
 {
     const QByteArray &path = foldedUtf8(keyPath, m_path);
     if (!isValidKeyPath(path))
@@ -68,7 +69,7 @@ void SettingsStore::setStrings(Hive hive, const QString &keyPath,
         QByteArray folded;
         values.push_back({foldedUtf8(name, folded), name.toUtf8(), text});
     }
-    database(hive).setStrings(path, values);
+    database(hive).setStrings(path, values, others);
 }
 
 void SettingsStore::readSubkeyValues(Hive hive, const QString &keyPath,
@@ -147,11 +148,11 @@ void SettingsStore::SetValue(Hive hive, const QString &keyPath, const QString &v
     }
 }
 
-void SettingsStore::CreateKey(Hive hive, const QString &keyPath)
+bool SettingsStore::CreateKey(Hive hive, const QString &keyPath)
 {
     const QByteArray &path = foldedUtf8(keyPath, m_path);
-    if (!path.isEmpty() && isValidKeyPath(path))
-        database(hive).createKey(path, keyPath.toUtf8());
+    return !path.isEmpty() && isValidKeyPath(path) &&
+           database(hive).createKey(path, keyPath.toUtf8());
 }
 
 void SettingsStore::DeleteKey(Hive hive, const QString &keyPath)

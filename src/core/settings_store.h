@@ -47,8 +47,8 @@ public:
     // nothing. A value of the same name is replaced whatever its type was.
     void SetValue(Hive hive, const QString &keyPath, const QString &valueName,
                   const QVariant &value, int valueType);
-    // Creates the key and every missing key above it.
-    void CreateKey(Hive hive, const QString &keyPath);
+    // Creates the key and every missing key above it; true when it made the key.
+    bool CreateKey(Hive hive, const QString &keyPath);
     // Deletes the key and its values, but only when it has no subkeys.
     void DeleteKey(Hive hive, const QString &keyPath);
     void DeleteValue(Hive hive, const QString &keyPath, const QString &valueName);
@@ -60,7 +60,8 @@ public:
     // Writes string values under one key, each as SetValue with TypeString would, as one
     // operation that finds the key once.
     void setStrings(Hive hive, const QString &keyPath,
-                    const QList<QPair<QString, QString>> &namesAndTexts);
+                    const QList<QPair<QString, QString>> &namesAndTexts,
+                    OtherValues others = OtherValues::Keep);
 
     // The values named of every key directly below keyPath, in one ordered read: visit is told
     // of each key, in order of its case-folded name, with the values in the order of

@@ -253,6 +253,16 @@ void SubscriptionStore::setItemValues(const QString &siteId, int number,
     m_store.setStrings(m_context.hive, key, namesAndTexts);
 }
 
+void SubscriptionStore::replaceItemValues(const QString &siteId, int number,
+                                          const QList<QPair<QString, QString>> &namesAndTexts)
+{
+    const QString key = itemKey(siteId, number);
+    // A key just made has no values to drop.
+    const bool made = m_store.CreateKey(m_context.hive, key);
+    m_store.setStrings(m_context.hive, key, namesAndTexts,
+                       made ? OtherValues::Keep : OtherValues::Drop);
+}
+
 std::vector<SubscriptionStore::ItemValues>
 SubscriptionStore::itemValues(const QString &siteId, const QStringList &names) const
 {

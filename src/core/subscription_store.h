@@ -88,6 +88,10 @@ public:
     // one by one, in one operation.
     void setItemValues(const QString &siteId, int number,
                        const QList<QPair<QString, QString>> &namesAndTexts);
+    // The item's key afterwards holds just these texts, as if deleted and made again with
+    // them, in one operation: a merge rewrites the keys of the items it renumbers this way.
+    void replaceItemValues(const QString &siteId, int number,
+                           const QList<QPair<QString, QString>> &namesAndTexts);
 
     // One cached item's values, as read by itemValues.
     struct ItemValues

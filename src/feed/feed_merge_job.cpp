@@ -8,6 +8,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 
 namespace brindle {
@@ -298,6 +299,9 @@ bool FeedMergeJob::matchSome(bool sliced)
 bool FeedMergeJob::deleteSome(bool sliced)
 {
     SubscriptionStore &subscriptions = m_controller.subscriptions();
+    // The keys numbered up to the new count are written over whole by the next step; only
+    // those past it go.
+    m_cursor = std::max(m_cursor, int(m_parsed->entries.size()) + 1);
     for (; m_cursor <= m_cachedCount; ++m_cursor) {
         if (sliceOver(sliced))
             return false;
@@ -323,7 +327,7 @@ void FeedMergeJob::writeItem(std::size_t j)
     for (int field = 0; field < ItemDetails::fieldCount; ++field)
         m_values[field].second = entry.details[field];
     m_values.back().second = status::without(entry.tag, status::veryNew());
-    m_controller.subscriptions().setItemValues(m_siteId, int(j) + 1, m_values);
+    m_controller.subscriptions().replaceItemValues(m_siteId, int(j) + 1, m_values);
 }
 
 bool FeedMergeJob::writeSome(bool sliced)

@@ -135,6 +135,46 @@ TEST(SettingsStoreBulk, SetStringsStoresWhatSetValueWould)
         << stored.join(u'\n').toStdString();
 }
 
+TEST(SettingsStoreBulk, DroppingOtherValuesLeavesWhatAKeyMadeAgainWould)
+{
+    // A key with values of other names and kinds, written over with Drop; beside it the same
+    // key deleted and made again with the same texts.
+    QTemporaryDir dir;
+    const QString dropFile = dir.filePath(u"drop.db"_s);
+    const QString againFile = dir.filePath(u"again.db"_s);
+    const QString key = kSite + u"\\7"_s;
+    const QList<QPair<QString, QString>> values = {
+        {u"Title"_s, u"New title"_s}, {u"tag"_s, u"<READ>"_s}, {u"Link"_s, QString()}};
+    const auto prepare = [&key](SettingsStore &store) {
+        store.CreateKey(lm, key);
+        store.SetValue(lm, key, u"TITLE"_s, u"old"_s, TypeString);
+        store.SetValue(lm, key, u"Extra"_s, u"gone"_s, TypeString);
+        store.SetValue(lm, key, u"Count"_s, 3, TypeNumber);
+    };
+    {
+        SettingsStore drop(dropFile, SettingsStore::inMemory());
+        prepare(drop);
+        StoreBatch batch(drop, lm);
+        drop.setStrings(lm, key, values, OtherValues::Drop);
+        EXPECT_TRUE(batch.commit());
+    }
+    {
+        SettingsStore again(againFile, SettingsStore::inMemory());
+        prepare(again);
+        again.DeleteKey(lm, key);
+        again.CreateKey(lm, key);
+        again.setStrings(lm, key, values);
+    }
+    // The keys' numbers differ; names, spellings and values do not.
+    const auto valuesOf = [](const QString &file) {
+        return rows(file, "SELECT k.folded, v.name, v.type, v.value FROM keys k JOIN vals v ON "
+                          "v.key=k.id ORDER BY k.folded, v.folded");
+    };
+    EXPECT_EQ(valuesOf(dropFile).join(u"\n"_s).toStdString(),
+              valuesOf(againFile).join(u"\n"_s).toStdString());
+    EXPECT_FALSE(valuesOf(dropFile).join(u'\n').contains(u"gone"_s));
+}
+
 TEST(SettingsStoreBulk, ReadSubkeyValuesTellsWhatGetValueGives)
 {
     SettingsStore store(SettingsStore::inMemory(), SettingsStore::inMemory());
@@ -155,14 +195,23 @@ TEST(SettingsStoreBulk, ReadSubkeyValuesTellsWhatGetValueGives)
 
 TEST(SettingsStoreBulk, ReadSubkeyValuesIsTheSameWhereverTheKeysAreNumbered)
 {
-    // A subscription's item keys numbered together, with another key's titled subkeys numbered
-    // among them, and spread far apart: each read tells only the keys below the path.
-    for (const int between : {0, 7, 1000}) {
-        SCOPED_TRACE(between);
+    // A subscription's item keys numbered together; with another key's titled subkeys numbered
+    // among them; spread far apart; and in two runs, as a merge that kept the old keys and
+    // added new ones leaves them. Each read tells only the keys below the path.
+    struct Numbering
+    {
+        int items;
+        int othersEvery; // items
+        int others;
+    };
+    for (const Numbering numbering :
+         {Numbering{5, 1, 0}, Numbering{5, 1, 7}, Numbering{5, 1, 1000}, Numbering{50, 40, 1000}}) {
+        SCOPED_TRACE(::testing::Message()
+                     << numbering.items << ' ' << numbering.othersEvery << ' ' << numbering.others);
         SettingsStore store(SettingsStore::inMemory(), SettingsStore::inMemory());
         QStringList subkeys;
         int other = 0;
-        for (int item = 1; item <= 5; ++item) {
+        for (int item = 1; item <= numbering.items; ++item) {
             const QString subkey = QString::number(item);
             subkeys << subkey;
             store.CreateKey(lm, kSite + u'\\' + subkey);
@@ -170,7 +219,9 @@ TEST(SettingsStoreBulk, ReadSubkeyValuesIsTheSameWhereverTheKeysAreNumbered)
                            TypeString);
             if (item != 3)
                 store.SetValue(lm, kSite + u'\\' + subkey, u"Tag"_s, u"<NEW>"_s, TypeString);
-            for (int k = 0; k < between; ++k) {
+            if (item % numbering.othersEvery != 0)
+                continue;
+            for (int k = 0; k < numbering.others; ++k) {
                 const QString key = u"Software\\Other\\"_s + QString::number(++other);
                 store.CreateKey(lm, key);
                 store.SetValue(lm, key, u"Title"_s, u"not here"_s, TypeString);
@@ -179,7 +230,7 @@ TEST(SettingsStoreBulk, ReadSubkeyValuesIsTheSameWhereverTheKeysAreNumbered)
         subkeys.sort();
         const QStringList names = {u"Title"_s, u"Tag"_s};
         EXPECT_EQ(readAll(store, kSite, names), readEach(store, kSite, subkeys, names));
-        EXPECT_EQ(readAll(store, kSite, names).size(), 5);
+        EXPECT_EQ(readAll(store, kSite, names).size(), numbering.items);
     }
 }
 
