@@ -218,27 +218,31 @@ void NewsTreeController::LOAD_Subscriptions()
     // The subscriptions' own values first, then their items: each subscription's values lie
     // next to the others' in the store, which reading items in between would push out of
     // its cache.
-    std::vector<std::pair<NewsNode *, QString>> added;
-    for (const QString &siteId : m_subscriptions.siteIds()) {
-        if (NewsNode *subscription = addSiteNodeWithoutItems(siteId))
-            added.emplace_back(subscription, siteId);
-    }
+    const QStringList siteIds = m_subscriptions.siteIds();
+    std::vector<NewsNode *> added;
+    added.reserve(std::size_t(siteIds.size()));
+    for (const QString &siteId : siteIds)
+        added.push_back(addSiteNodeWithoutItems(siteId));
+    // The splash moves on as the items come, the longer part.
     const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
-    for (const auto &[subscription, siteId] : added)
-        loadSiteItems(subscription, siteId, preserveNew);
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        advanceSplash();
+        if (added[i])
+            loadSiteItems(added[i], siteIds.at(qsizetype(i)), preserveNew);
+    }
     UPDATE_All_Site_Titles(false);
     UPDATE_All_Group_Titles();
 }
 
 void NewsTreeController::ADD_Site_Node(const QString &siteId)
 {
+    advanceSplash();
     addSiteNodeWithoutItems(siteId);
     LOAD_Site_Items(siteId);
 }
 
 NewsNode *NewsTreeController::addSiteNodeWithoutItems(const QString &siteId)
 {
-    advanceSplash();
     CreateFolder(m_context.customFolder + siteId);
     const QString icon = m_subscriptions.siteValue(siteId, QStringLiteral("Icon")).toText();
     const QString image = iconImageKey(siteId, icon, QStringLiteral("site"));
