@@ -26,7 +26,20 @@ QStringList idListEntries(const QString &list)
 
 bool idListContains(const QString &list, const QString &id)
 {
-    return idListEntries(list).contains(id);
+    // What idListEntries(list).contains(id) says, without making the entries: asked once a
+    // step of every merge, over a list of hundreds.
+    const QStringView text = QStringView(list).trimmed();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype comma = text.indexOf(u',', from);
+        if (comma < 0) {
+            const QStringView tail = text.sliced(from);
+            return !tail.isEmpty() && tail == id;
+        }
+        if (text.sliced(from, comma - from) == id)
+            return true;
+        from = comma + 1;
+    }
 }
 
 QString idListAppend(const QString &list, const QString &id)

@@ -84,7 +84,12 @@ QString SubscriptionStore::Site_ID(int n) const
 
 bool SubscriptionStore::isGroupListed(const QString &groupId) const
 {
-    return groupIds().contains(groupId);
+    return idListContains(listValue(m_context.groupsKey, kGroupList), groupId);
+}
+
+bool SubscriptionStore::isSiteListed(const QString &siteId) const
+{
+    return idListContains(listValue(m_context.subscriptionsKey, kSiteList), siteId);
 }
 
 QString SubscriptionStore::Site_Title(const QString &siteId) const

@@ -46,6 +46,7 @@ public:
     int Site_Count() const;
     QString Site_ID(int n) const; // 1-based
     bool isGroupListed(const QString &groupId) const;
+    bool isSiteListed(const QString &siteId) const;
 
     // "USER Title" when set, else "CHANNEL Title".
     QString Site_Title(const QString &siteId) const;

@@ -192,7 +192,7 @@ bool FeedMergeJob::sliceOver(bool sliced)
 
 bool FeedMergeJob::subscriptionGone() const
 {
-    return !m_controller.subscriptions().siteIds().contains(m_siteId);
+    return !m_controller.subscriptions().isSiteListed(m_siteId);
 }
 
 void FeedMergeJob::work(bool sliced)

@@ -45,3 +45,29 @@ TEST(IdList, WholeEntriesOnly)
     EXPECT_EQ(idListAppend(QStringLiteral("G1"), QStringLiteral("9215987X")),
               QStringLiteral("G1,9215987X,"));
 }
+
+TEST(IdList, ContainsSaysWhatTheEntriesSay)
+{
+    const QStringList lists = {QString(),
+                               QStringLiteral(","),
+                               QStringLiteral(" , "),
+                               QStringLiteral("A1,,B2,"),
+                               QStringLiteral(" A1, B2 "),
+                               QStringLiteral("A1,B2"),
+                               QStringLiteral("A1,B2,"),
+                               QStringLiteral("B2,A1"),
+                               QStringLiteral("A1,A1,")};
+    const QStringList ids = {QString(),
+                             QStringLiteral("A1"),
+                             QStringLiteral(" B2"),
+                             QStringLiteral("B2"),
+                             QStringLiteral("A1,"),
+                             QStringLiteral("A"),
+                             QStringLiteral("1")};
+    for (const QString &list : lists) {
+        for (const QString &id : ids) {
+            SCOPED_TRACE(QString(list + u'|' + id).toStdString());
+            EXPECT_EQ(idListContains(list, id), idListEntries(list).contains(id));
+        }
+    }
+}
