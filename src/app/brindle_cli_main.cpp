@@ -33,6 +33,11 @@ int main(int argc, char **argv)
     // otherwise gets an arena of its own whose freed memory stays resident, a fifth of what an
     // update-all holds, while the threads take turns rather than allocate side by side.
     mallopt(M_ARENA_MAX, 1);
+    // A feed's text and its decoded copies (hundreds of KiB each, one feed after another) are
+    // taken from the heap and kept there once freed, for the next feed: mapped afresh and
+    // handed back each time, every page of them faulted in again, a tenth of an update's time.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
 #endif
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
