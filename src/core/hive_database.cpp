@@ -39,8 +39,8 @@ bool isShownName(const QByteArray &name)
 }
 
 // Keys numbered at most this far apart are read in one scan, which passes over the values of
-// the keys numbered between them.
-constexpr qint64 kRangeGap = 64;
+// the keys numbered between them: a few such rows cost about what one look-up does.
+constexpr qint64 kRangeGap = 16;
 // At least this many keys to a scan, on average, or they are looked up one by one.
 constexpr std::size_t kKeysPerRun = 16;
 // Values setStrings writes with one statement, at most.
