@@ -32,6 +32,15 @@ const char *const kShownNames[] = {"tag", "title"};
 
 // The condition of the compact index, also written into every query that reads it: the query
 // planner takes the index only for a query that repeats it.
+// "?first,?first+1,..." for count parameters.
+QByteArray numberedParameters(int first, int count)
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += (i > 0 ? ",?" : "?") + QByteArray::number(first + i);
+    return list;
+}
+
 bool isShownName(const QByteArray &name)
 {
     return std::any_of(std::begin(kShownNames), std::end(kShownNames),
@@ -333,12 +342,24 @@ bool HiveDatabase::migrate(int fromVersion)
     return exec("COMMIT");
 }
 
+bool HiveDatabase::prepare(const char *sql, sqlite3_stmt **statement)
+{
+    return check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr));
+}
+
+sqlite3_stmt *HiveDatabase::cachedStatement(QHash<int, sqlite3_stmt *> &cache, int variant,
+                                            const std::function<QByteArray()> &makeSql)
+{
+    sqlite3_stmt *&statement = cache[variant];
+    if (!statement && !prepare(makeSql().constData(), &statement)) {
+        cache.remove(variant);
+        return nullptr;
+    }
+    return statement;
+}
+
 bool HiveDatabase::prepareStatements()
 {
-    const auto prepare = [this](const char *sql, sqlite3_stmt **statement) {
-        return check(
-            sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr));
-    };
     // Writes name the key by its path inside the statement, so each stays one atomic step.
     return prepare("SELECT type, value FROM vals WHERE key=?1 AND folded=?2", &m_get) &&
            prepare("INSERT INTO vals(key, folded, name, type, value) SELECT id, ?2, ?5, ?3, ?4 "
@@ -654,48 +675,32 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
 
 sqlite3_stmt *HiveDatabase::dropOthersStatement(int names)
 {
-    sqlite3_stmt *&statement = m_dropOthers[names];
-    if (statement)
-        return statement;
-    QByteArray sql = "DELETE FROM vals WHERE key=?1 AND folded NOT IN (";
-    for (int i = 0; i < names; ++i)
-        sql += (i > 0 ? ",?" : "?") + QByteArray::number(i + 2);
-    sql += ')';
-    if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                                  nullptr))) {
-        m_dropOthers.remove(names);
-        return nullptr;
-    }
-    return statement;
+    return cachedStatement(m_dropOthers, names, [names]() -> QByteArray {
+        return "DELETE FROM vals WHERE key=?1 AND folded NOT IN (" + numberedParameters(2, names) +
+               ')';
+    });
 }
 
 sqlite3_stmt *HiveDatabase::setStringsStatement(int rows, OtherValues others)
 {
     const int variant = rows * 2 + (others == OtherValues::Drop ? 1 : 0);
-    sqlite3_stmt *&statement = m_setStrings[variant];
-    if (statement)
-        return statement;
-    // Rows in one statement are written in their order, a later one over an earlier one of the
-    // same name, as separate statements would.
-    QByteArray sql = "INSERT INTO vals(key, folded, name, type, value) VALUES";
-    for (int row = 0; row < rows; ++row) {
-        const int column = 2 + 3 * row;
-        sql += (row > 0 ? ",(?1,?" : "(?1,?") + QByteArray::number(column) + ",?" +
-               QByteArray::number(column + 1) + ',' + QByteArray::number(TypeString) + ",?" +
-               QByteArray::number(column + 2) + ')';
-    }
-    // A value written over keeps the spelling it was first written with, unless the key is to
-    // hold what a key made again would: the spelling of this write then.
-    sql += " ON CONFLICT(key, folded) DO UPDATE SET ";
-    if (others == OtherValues::Drop)
-        sql += "name=excluded.name, ";
-    sql += "type=excluded.type, value=excluded.value";
-    if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                                  nullptr))) {
-        m_setStrings.remove(variant);
-        return nullptr;
-    }
-    return statement;
+    return cachedStatement(m_setStrings, variant, [rows, others]() -> QByteArray {
+        // Rows in one statement are written in their order, a later one over an earlier one of
+        // the same name, as separate statements would.
+        QByteArray sql = "INSERT INTO vals(key, folded, name, type, value) VALUES";
+        for (int row = 0; row < rows; ++row) {
+            const int column = 2 + 3 * row;
+            sql += (row > 0 ? ",(?1,?" : "(?1,?") + QByteArray::number(column) + ",?" +
+                   QByteArray::number(column + 1) + ',' + QByteArray::number(TypeString) + ",?" +
+                   QByteArray::number(column + 2) + ')';
+        }
+        // A value written over keeps the spelling it was first written with, unless the key is
+        // to hold what a key made again would: the spelling of this write then.
+        sql += " ON CONFLICT(key, folded) DO UPDATE SET ";
+        if (others == OtherValues::Drop)
+            sql += "name=excluded.name, ";
+        return sql + "type=excluded.type, value=excluded.value";
+    });
 }
 
 void HiveDatabase::setString(const QByteArray &path, const QByteArray &name,
@@ -766,27 +771,20 @@ sqlite3_stmt *HiveDatabase::subkeyValuesStatement(const QList<QByteArray> &names
 {
     const bool useShownIndex =
         m_hasShownIndex && std::all_of(names.begin(), names.end(), isShownName);
-    const int variant = int(names.size()) * 2 + (useShownIndex ? 1 : 0);
-    sqlite3_stmt *&statement = m_subkeyValues[variant];
-    if (statement)
-        return statement;
-    // The keys' own index gives them in order of their folded paths; each key's values are
-    // then found by its number, so other values of the key, however long, are never read.
-    QByteArray sql = "SELECT k.folded, v.folded, v.type, v.value FROM keys k LEFT JOIN vals v ";
-    if (useShownIndex)
-        sql += "INDEXED BY vals_shown ON v." + shownCondition() + " AND ";
-    else
-        sql += "ON ";
-    sql += "v.key=k.id AND v.folded IN (";
-    for (qsizetype i = 0; i < names.size(); ++i)
-        sql += (i > 0 ? ",?" : "?") + QByteArray::number(i + 3);
-    sql += ") WHERE k.folded>?1 AND k.folded<?2 ORDER BY k.folded";
-    if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                                  nullptr))) {
-        m_subkeyValues.remove(variant);
-        return nullptr;
-    }
-    return statement;
+    const int count = int(names.size());
+    return cachedStatement(
+        m_subkeyValues, count * 2 + (useShownIndex ? 1 : 0), [=]() -> QByteArray {
+            // The keys' own index gives them in order of their folded paths; each key's values are
+            // then found by its number, so other values of the key, however long, are never read.
+            QByteArray sql =
+                "SELECT k.folded, v.folded, v.type, v.value FROM keys k LEFT JOIN vals v ";
+            if (useShownIndex)
+                sql += "INDEXED BY vals_shown ON v." + shownCondition() + " AND ";
+            else
+                sql += "ON ";
+            return sql + "v.key=k.id AND v.folded IN (" + numberedParameters(3, count) +
+                   ") WHERE k.folded>?1 AND k.folded<?2 ORDER BY k.folded";
+        });
 }
 
 void HiveDatabase::readSubkeyValues(const QByteArray &path, const QList<QByteArray> &names,
@@ -938,14 +936,13 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
 
 sqlite3_stmt *HiveDatabase::rangeValuesStatement()
 {
-    if (m_rangeValues)
-        return m_rangeValues;
-    const QByteArray sql =
-        "SELECT key, folded, type, value FROM vals INDEXED BY vals_shown WHERE " +
-        shownCondition() + " AND key BETWEEN ?1 AND ?2";
-    if (!check(sqlite3_prepare_v3(m_db, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT,
-                                  &m_rangeValues, nullptr)))
-        m_rangeValues = nullptr;
+    if (!m_rangeValues) {
+        const QByteArray sql =
+            "SELECT key, folded, type, value FROM vals INDEXED BY vals_shown WHERE " +
+            shownCondition() + " AND key BETWEEN ?1 AND ?2";
+        if (!prepare(sql.constData(), &m_rangeValues))
+            m_rangeValues = nullptr;
+    }
     return m_rangeValues;
 }
 

@@ -127,6 +127,10 @@ private:
     void setValue(const QByteArray &path, const QByteArray &name, const QByteArray &spelling,
                   int type, const QVariant &value);
     // The statement that reads the values named of all subkeys, for that many names.
+    bool prepare(const char *sql, sqlite3_stmt **statement);
+    // The statement kept in cache under variant, prepared from makeSql the first time.
+    sqlite3_stmt *cachedStatement(QHash<int, sqlite3_stmt *> &cache, int variant,
+                                  const std::function<QByteArray()> &makeSql);
     sqlite3_stmt *subkeyValuesStatement(const QList<QByteArray> &names);
     // readSubkeyValues by one scan of the compact index over the keys' range of numbers; false
     // when that does not fit (other names, numbers spread too far), nothing told then.
