@@ -28,30 +28,31 @@ QString utf8FeedFile(int kilobytes)
     return brindle::codepage::toText(bytes);
 }
 
-void BM_DecodeFeedText(benchmark::State &state)
+// One pass of decode over a generated UTF-8 feed of state.range(0) KiB per iteration.
+template <typename Decode>
+void decodeFeedText(benchmark::State &state, Decode decode)
 {
     const QString text = utf8FeedFile(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(brindle::Decode_Feed_Text(text));
+        benchmark::DoNotOptimize(decode(text));
     state.SetBytesProcessed(state.iterations() * text.size());
+}
+
+void BM_DecodeFeedText(benchmark::State &state)
+{
+    decodeFeedText(state, [](const QString &text) { return brindle::Decode_Feed_Text(text); });
 }
 BENCHMARK(BM_DecodeFeedText)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeUtf8(benchmark::State &state)
 {
-    const QString text = utf8FeedFile(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(brindle::Decode_UTF8(text));
-    state.SetBytesProcessed(state.iterations() * text.size());
+    decodeFeedText(state, [](const QString &text) { return brindle::Decode_UTF8(text); });
 }
 BENCHMARK(BM_DecodeUtf8)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 void BM_CodePageBytes(benchmark::State &state)
 {
-    const QString text = utf8FeedFile(static_cast<int>(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(brindle::codepage::toBytes(text));
-    state.SetBytesProcessed(state.iterations() * text.size());
+    decodeFeedText(state, [](const QString &text) { return brindle::codepage::toBytes(text); });
 }
 BENCHMARK(BM_CodePageBytes)->Arg(300)->Unit(benchmark::kMicrosecond);
 
