@@ -8,7 +8,6 @@
 
 #include <QThread>
 
-#include <algorithm>
 #include <utility>
 
 namespace brindle {
@@ -291,7 +290,9 @@ bool FeedMergeJob::matchSome(bool sliced)
         finish(m_batch->commit());
         return false;
     }
-    m_cursor = 1;
+    // The keys numbered up to the new count are written over whole by the writing step; only
+    // those past it go.
+    m_cursor = int(m_parsed->entries.size()) + 1;
     m_step = Step::Deleting;
     return true;
 }
@@ -299,9 +300,6 @@ bool FeedMergeJob::matchSome(bool sliced)
 bool FeedMergeJob::deleteSome(bool sliced)
 {
     SubscriptionStore &subscriptions = m_controller.subscriptions();
-    // The keys numbered up to the new count are written over whole by the next step; only
-    // those past it go.
-    m_cursor = std::max(m_cursor, int(m_parsed->entries.size()) + 1);
     for (; m_cursor <= m_cachedCount; ++m_cursor) {
         if (sliceOver(sliced))
             return false;
