@@ -486,9 +486,11 @@ TEST_F(MainWindowTest, AnOnlineStartPageThatFailsGivesWayToTheLocalOne)
         u"http://127.0.0.1:%1/about.htm"_s.arg(QString::number(silent.serverPort()));
     for (const bool stopIt : {false, true}) {
         SCOPED_TRACE(stopIt ? "stopped" : "unreachable");
-        view->navigateToAddress(u"about:blank"_s, {});
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return view->currentUrl().toString() == u"about:blank"_s; }, 20000));
+        // The blank page's own end must be reported before the tag is set, or it would end the
+        // start page as loaded.
+        bool blankEnded = false;
+        view->navigateToAddress(u"about:blank"_s, [&] { blankEnded = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return blankEnded; }, 20000));
         view->setTag(u"INIT"_s);
         view->navigateToAddress(stopIt ? silentAddress : u"http://127.0.0.1:1/about.htm"_s, {});
         if (stopIt) {
