@@ -139,6 +139,11 @@ private:
     sqlite3_stmt *rangeValuesStatement();
     // Writes that many strings under one key.
     sqlite3_stmt *setStringsStatement(int rows, OtherValues others);
+    // The values (by index) that differ from what the key holds, in order, and whether it holds
+    // values of other names; every value when a name comes twice.
+    const std::vector<std::size_t> &differingValues(qint64 key,
+                                                    const std::vector<NamedText> &values,
+                                                    OtherValues others, bool &otherNames, bool &ok);
     // Deletes a key's values but for that many names.
     sqlite3_stmt *dropOthersStatement(int names);
     void ensureShownIndex();
@@ -169,6 +174,7 @@ private:
     sqlite3_stmt *m_subkeys = nullptr;
     sqlite3_stmt *m_deleteKeyValues = nullptr;
     sqlite3_stmt *m_deleteKey = nullptr;
+    sqlite3_stmt *m_keyValues = nullptr;
     sqlite3_stmt *m_deleteValue = nullptr;
     // By the number of names read, twice that plus one when they are read from the compact index.
     QHash<int, sqlite3_stmt *> m_subkeyValues;
@@ -191,6 +197,13 @@ private:
         std::vector<StoreValue> values;
     };
     RangeBuffers m_rangeBuffers;
+    struct WriteBuffers
+    {
+        std::vector<QByteArray> texts; // the values' texts, as UTF-8
+        std::vector<std::size_t> byName;
+        std::vector<std::size_t> changed;
+    };
+    WriteBuffers m_writeBuffers;
     bool m_hasShownIndex = false;
 };
 

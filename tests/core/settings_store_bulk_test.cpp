@@ -2,6 +2,7 @@
 #include "core/settings_store.h"
 #include "support/sqlite_rows.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,37 @@ TEST(SettingsStoreBulk, DroppingOtherValuesLeavesWhatAKeyMadeAgainWould)
     EXPECT_EQ(valuesOf(dropFile).join(u"\n"_s).toStdString(),
               valuesOf(againFile).join(u"\n"_s).toStdString());
     EXPECT_FALSE(valuesOf(dropFile).join(u'\n').contains(u"gone"_s));
+}
+
+TEST(SettingsStoreBulk, WritingWhatAKeyHoldsAlreadyWritesNothingToTheFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"store.db"_s);
+    SettingsStore store(file, SettingsStore::inMemory());
+    const QString key = kSite + u"\\4"_s;
+    QList<QPair<QString, QString>> values = {
+        {u"Title"_s, u"Story"_s}, {u"Link"_s, QString()}, {u"Description"_s, u"Long text"_s}};
+    store.CreateKey(lm, key);
+    store.setStrings(lm, key, values, OtherValues::Drop);
+    const auto logSize = [&file] { return QFileInfo(file + u"-wal"_s).size(); };
+    const qint64 before = logSize();
+    ASSERT_GT(before, 0);
+    for (const OtherValues others : {OtherValues::Keep, OtherValues::Drop})
+        store.setStrings(lm, key, values, others);
+    EXPECT_EQ(logSize(), before);
+    // Another spelling is a change when the key is to hold what a key made again would.
+    values[0].first = u"TITLE"_s;
+    store.setStrings(lm, key, values, OtherValues::Keep);
+    EXPECT_EQ(logSize(), before);
+    store.setStrings(lm, key, values, OtherValues::Drop);
+    EXPECT_GT(logSize(), before);
+    const qint64 respelled = logSize();
+    values[2].second = u"Revised"_s;
+    store.setStrings(lm, key, values, OtherValues::Keep);
+    EXPECT_GT(logSize(), respelled);
+    EXPECT_EQ(store.GetValue(lm, key, u"Description"_s).toText(), u"Revised"_s);
+    EXPECT_EQ(rows(file, "SELECT name FROM vals ORDER BY folded"),
+              (QStringList{u"Description"_s, u"Link"_s, u"TITLE"_s}));
 }
 
 TEST(SettingsStoreBulk, ReadSubkeyValuesTellsWhatGetValueGives)
