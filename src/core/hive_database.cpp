@@ -385,6 +385,7 @@ bool HiveDatabase::prepareStatements()
            prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1)",
                    &m_deleteKeyValues) &&
            prepare("DELETE FROM keys WHERE folded=?1", &m_deleteKey) &&
+           prepare("UPDATE OR IGNORE keys SET folded=?2, name=?3 WHERE folded=?1", &m_renameKey) &&
            prepare("SELECT folded, name, type, value FROM vals WHERE key=?1 ORDER BY folded",
                    &m_keyValues) &&
            prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1) AND "
@@ -394,9 +395,9 @@ bool HiveDatabase::prepareStatements()
 
 void HiveDatabase::close()
 {
-    for (sqlite3_stmt **statement :
-         {&m_get, &m_set, &m_setById, &m_keyId, &m_insertKey, &m_hasSubkey, &m_subkeys,
-          &m_deleteKeyValues, &m_deleteKey, &m_keyValues, &m_deleteValue, &m_rangeValues}) {
+    for (sqlite3_stmt **statement : {&m_get, &m_set, &m_setById, &m_keyId, &m_insertKey,
+                                     &m_hasSubkey, &m_subkeys, &m_deleteKeyValues, &m_deleteKey,
+                                     &m_renameKey, &m_keyValues, &m_deleteValue, &m_rangeValues}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -1055,18 +1056,8 @@ void HiveDatabase::deleteKey(const QByteArray &path)
     endSharedRead();
     if (!beginWrite())
         return;
-    bool hasSubkey = false;
     bool ok = true;
-    {
-        StatementScope scope(m_hasSubkey);
-        const QByteArray floor = subkeyFloor(path);
-        const QByteArray ceiling = subkeyCeiling(path);
-        bindText(m_hasSubkey, 1, floor);
-        bindText(m_hasSubkey, 2, ceiling);
-        const int rc = sqlite3_step(m_hasSubkey);
-        hasSubkey = rc != SQLITE_DONE; // a failed look counts as "has subkeys": delete nothing
-        ok = check(rc);
-    }
+    const bool hasSubkey = hasSubkeys(path, ok);
     // A key with subkeys stays: no failure, simply nothing to do.
     if (ok && !hasSubkey) {
         bindText(m_deleteKeyValues, 1, path);
@@ -1078,6 +1069,46 @@ void HiveDatabase::deleteKey(const QByteArray &path)
     }
     m_keyIds.remove(path);
     endWrite(ok);
+}
+
+bool HiveDatabase::hasSubkeys(const QByteArray &path, bool &ok)
+{
+    StatementScope scope(m_hasSubkey);
+    const QByteArray floor = subkeyFloor(path);
+    const QByteArray ceiling = subkeyCeiling(path);
+    bindText(m_hasSubkey, 1, floor);
+    bindText(m_hasSubkey, 2, ceiling);
+    const int rc = sqlite3_step(m_hasSubkey);
+    ok = check(rc);
+    return rc != SQLITE_DONE;
+}
+
+bool HiveDatabase::moveKey(const QByteArray &from, const QByteArray &to, const QByteArray &spelling)
+{
+    // A key's subkeys are named by its path, so only a key without them can simply be renamed.
+    const qsizetype parentEnd = from.lastIndexOf('\\');
+    if (from.isEmpty() || to.isEmpty() || parentEnd != to.lastIndexOf('\\') ||
+        !to.startsWith(QByteArrayView(from).first(parentEnd + 1)) || !writable())
+        return false;
+    endSharedRead();
+    if (!beginWrite())
+        return false;
+    bool ok = true;
+    bool moved = false;
+    if (!hasSubkeys(from, ok) && ok) {
+        bindText(m_renameKey, 1, from);
+        bindText(m_renameKey, 2, to);
+        const QByteArray name = spelledName(spelling, to.count('\\'));
+        bindText(m_renameKey, 3, name);
+        // A new path that is taken leaves the key as it was ("OR IGNORE").
+        ok = stepDone(m_renameKey);
+        moved = ok && sqlite3_changes(m_db) > 0;
+    }
+    if (moved) {
+        m_keyIds.remove(from);
+        m_keyIds.remove(to);
+    }
+    return endWrite(ok) && moved;
 }
 
 void HiveDatabase::deleteValue(const QByteArray &path, const QByteArray &name)

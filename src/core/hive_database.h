@@ -58,6 +58,10 @@ public:
     // True when it made the key.
     bool createKey(const QByteArray &path, const QByteArray &spelling);
     void deleteKey(const QByteArray &path);
+    // Gives a key with no subkeys another name under the same parent, its values going along
+    // with it; spelling is the new path as the caller wrote it. False, and nothing changed, when
+    // the key is not there or has subkeys, or the new path is taken or under another parent.
+    bool moveKey(const QByteArray &from, const QByteArray &to, const QByteArray &spelling);
     void deleteValue(const QByteArray &path, const QByteArray &name);
 
     // Operations between these run as one transaction: much faster, and all or nothing should
@@ -109,6 +113,8 @@ private:
     // Looks at a result code; corruption makes the hive unusable. True on success.
     bool check(int resultCode);
     bool stepDone(sqlite3_stmt *statement);
+    // Whether the key has subkeys; a failed look (ok set false) counts as having them.
+    bool hasSubkeys(const QByteArray &path, bool &ok);
     std::optional<qint64> keyId(const QByteArray &path);
     void beginSharedRead();
     void rememberKeyId(const QByteArray &path, qint64 id);
@@ -174,6 +180,7 @@ private:
     sqlite3_stmt *m_subkeys = nullptr;
     sqlite3_stmt *m_deleteKeyValues = nullptr;
     sqlite3_stmt *m_deleteKey = nullptr;
+    sqlite3_stmt *m_renameKey = nullptr;
     sqlite3_stmt *m_keyValues = nullptr;
     sqlite3_stmt *m_deleteValue = nullptr;
     // By the number of names read, twice that plus one when they are read from the compact index.

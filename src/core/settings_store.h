@@ -51,6 +51,9 @@ public:
     bool CreateKey(Hive hive, const QString &keyPath);
     // Deletes the key and its values, but only when it has no subkeys.
     void DeleteKey(Hive hive, const QString &keyPath);
+    // Renames a key without subkeys, its values along, to a path under the same parent that is
+    // not taken; true when it did.
+    bool MoveKey(Hive hive, const QString &keyPath, const QString &newPath);
     void DeleteValue(Hive hive, const QString &keyPath, const QString &valueName);
 
     // A hint before reading many keys below keyPath: their look-ups are done in one go. Changes

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 using namespace brindle;
@@ -205,6 +206,77 @@ TEST(SettingsStoreBulk, WritingWhatAKeyHoldsAlreadyWritesNothingToTheFile)
     EXPECT_EQ(store.GetValue(lm, key, u"Description"_s).toText(), u"Revised"_s);
     EXPECT_EQ(rows(file, "SELECT name FROM vals ORDER BY folded"),
               (QStringList{u"Description"_s, u"Link"_s, u"TITLE"_s}));
+}
+
+TEST(SettingsStoreBulk, MovingAKeyLeavesWhatAKeyMadeThereWould)
+{
+    // Moved inside a batch whose reads knew both paths already, and outside one; beside it the
+    // same values written under a key made at the new path.
+    for (const bool inBatch : {true, false}) {
+        SCOPED_TRACE(inBatch ? "in a batch" : "alone");
+        QTemporaryDir dir;
+        const QString movedFile = dir.filePath(u"moved.db"_s);
+        const QString madeFile = dir.filePath(u"made.db"_s);
+        const auto fillKey = [](SettingsStore &store, const QString &key) {
+            store.CreateKey(lm, key);
+            store.SetValue(lm, key, u"Title"_s, u"Story"_s, TypeString);
+            store.SetValue(lm, key, u"Count"_s, 3, TypeNumber);
+        };
+        {
+            SettingsStore moved(movedFile, SettingsStore::inMemory());
+            fillKey(moved, kSite + u"\\3"_s);
+            std::optional<StoreBatch> batch;
+            if (inBatch)
+                batch.emplace(moved, lm);
+            EXPECT_EQ(moved.GetValue(lm, kSite + u"\\3"_s, u"Title"_s).toText(), u"Story"_s);
+            EXPECT_TRUE(moved.GetValue(lm, kSite + u"\\12"_s, u"Title"_s).isMissing());
+            EXPECT_TRUE(moved.MoveKey(lm, kSite + u"\\3"_s, kSite + u"\\12"_s));
+            EXPECT_TRUE(moved.GetValue(lm, kSite + u"\\3"_s, u"Title"_s).isMissing());
+            EXPECT_EQ(moved.GetValue(lm, kSite + u"\\12"_s, u"TITLE"_s).toText(), u"Story"_s);
+            EXPECT_FALSE(moved.CreateKey(lm, kSite + u"\\12"_s));
+            if (batch) {
+                EXPECT_TRUE(batch->commit());
+            }
+        }
+        {
+            SettingsStore made(madeFile, SettingsStore::inMemory());
+            fillKey(made, kSite + u"\\12"_s);
+        }
+        const auto valuesOf = [](const QString &file) {
+            return rows(file, "SELECT k.folded, k.name, v.name, v.type, v.value FROM keys k LEFT "
+                              "JOIN vals v ON v.key=k.id ORDER BY k.folded, v.folded");
+        };
+        EXPECT_EQ(valuesOf(movedFile).join(u"\n"_s).toStdString(),
+                  valuesOf(madeFile).join(u"\n"_s).toStdString());
+    }
+}
+
+TEST(SettingsStoreBulk, AKeyThatCannotMoveStaysAsItWas)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"store.db"_s);
+    SettingsStore store(file, SettingsStore::inMemory());
+    for (const QString &key :
+         QStringList{kSite + u"\\1"_s, kSite + u"\\2"_s, kSite + u"\\3\\Extra"_s})
+        store.CreateKey(lm, key);
+    store.SetValue(lm, kSite + u"\\1"_s, u"Title"_s, u"One"_s, TypeString);
+    store.SetValue(lm, kSite + u"\\2"_s, u"Title"_s, u"Two"_s, TypeString);
+    const QStringList before = contents(file);
+    const struct
+    {
+        QString from, to, why;
+    } refused[] = {
+        {kSite + u"\\1"_s, kSite + u"\\2"_s, u"the new path is taken"_s},
+        {kSite + u"\\3"_s, kSite + u"\\4"_s, u"it has a subkey"_s},
+        {kSite + u"\\5"_s, kSite + u"\\6"_s, u"it is not there"_s},
+        {kSite + u"\\1"_s, u"Software\\Brindle\\1"_s, u"the new path is under another parent"_s},
+        {kSite + u"\\1"_s, kSite + u"\\1\\Below"_s, u"the new path is below it"_s},
+    };
+    for (const auto &move : refused) {
+        SCOPED_TRACE(move.why.toStdString());
+        EXPECT_FALSE(store.MoveKey(lm, move.from, move.to));
+        EXPECT_EQ(contents(file), before);
+    }
 }
 
 TEST(SettingsStoreBulk, ReadSubkeyValuesTellsWhatGetValueGives)
