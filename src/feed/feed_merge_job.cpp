@@ -294,7 +294,49 @@ bool FeedMergeJob::matchSome(bool sliced)
     // those past it go.
     m_cursor = int(m_parsed->entries.size()) + 1;
     m_step = Step::Deleting;
+    if (m_cachedCount <= kMovedAtOnce)
+        moveMatchedKeys();
     return true;
+}
+
+void FeedMergeJob::moveMatchedKeys()
+{
+    // An item still in the feed takes its key along to its new number: its values are mostly
+    // the same, and the writing step then finds nothing to change in them. Numbers may swap,
+    // so the keys go by way of names no item has. A key that cannot move (it has subkeys, or
+    // the way is taken) stays, and its item is written in full like a new one.
+    SubscriptionStore &subscriptions = m_controller.subscriptions();
+    SettingsStore &store = subscriptions.store();
+    const Hive hive = m_controller.context().hive;
+    const std::vector<Entry> &entries = m_parsed->entries;
+    const auto movingKey = [&](int number) -> QString {
+        return subscriptions.siteKey(m_siteId) + QStringLiteral("\\moving ") +
+               QString::number(number);
+    };
+    std::vector<bool> movedAway(std::size_t(m_cachedCount) + 1, false); // by old number
+    std::vector<int> targets;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        const int from = entries[j].from;
+        const int to = int(j) + 1;
+        if (from > 0 && from != to &&
+            store.MoveKey(hive, subscriptions.itemKey(m_siteId, from), movingKey(to))) {
+            movedAway[std::size_t(from)] = true;
+            targets.push_back(to);
+        }
+    }
+    for (int n = int(entries.size()) + 1; n <= m_cachedCount; ++n) {
+        if (!movedAway[std::size_t(n)])
+            store.DeleteKey(hive, subscriptions.itemKey(m_siteId, n));
+    }
+    for (const int to : targets) {
+        const QString key = subscriptions.itemKey(m_siteId, to);
+        // The item still there has left the feed (or could not move): its key goes.
+        if (to <= m_cachedCount && !movedAway[std::size_t(to)])
+            store.DeleteKey(hive, key);
+        if (!store.MoveKey(hive, movingKey(to), key))
+            store.DeleteKey(hive, movingKey(to));
+    }
+    m_cursor = m_cachedCount + 1; // nothing left for the deleting step
 }
 
 bool FeedMergeJob::deleteSome(bool sliced)

@@ -84,6 +84,10 @@ private:
     void match(int i, const QString &cached);
     // Cached items up to this many are read in one go: fast, and short enough for one slice.
     static constexpr int kReadAtOnce = 5000;
+    // Up to this many cached items, the keys of those that stay are renamed to their new
+    // numbers, all in one slice, rather than written again.
+    static constexpr int kMovedAtOnce = 1000;
+    void moveMatchedKeys();
     bool deleteSome(bool sliced);
     bool writeSome(bool sliced);
     void writeItem(std::size_t j);

@@ -208,7 +208,7 @@ TEST_F(FeedMergeJobTest, MovingTheSubscriptionCompletesItsMergeFirst)
     ASSERT_TRUE(mergeInBackground(numberedItems(100, 30) + numberedItems(0, 20), [&] {
         // Half way through writing the new list.
         if (moved || !world.controller.isRewritingItems(site) || storedTitle(10).isEmpty() ||
-            storedTitle(10) != u"Story 109"_s || !storedTitle(50).isEmpty())
+            storedTitle(10) != u"Story 109"_s || !storedTitle(30).isEmpty())
             return;
         moved = true;
         world.controller.MOVE_Site_To_Group(site, group);

@@ -4,6 +4,7 @@
 #include "feed/feed_scanner.h"
 #include "feed/item_status.h"
 #include "feed_test_support.h"
+#include "support/sqlite_rows.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,15 @@ QStringList snapshot(FeedWorld &world, const QString &siteId)
     return out;
 }
 
+// Every key and value of the store file, but for the keys' numbers.
+QStringList storeRows(FeedWorld &world)
+{
+    const QString file = world.home.filePath(u"machine.db"_s);
+    return rows(file, "SELECT folded, name FROM keys ORDER BY folded") +
+           rows(file, "SELECT k.folded, v.folded, v.name, v.type, typeof(v.value), v.value FROM "
+                      "keys k JOIN vals v ON v.key=k.id ORDER BY k.folded, v.folded");
+}
+
 } // namespace
 
 TEST(FeedMergeReference, MatchesTheDefinitionOverRandomFeedHistories)
@@ -119,8 +129,9 @@ TEST(FeedMergeReference, MatchesTheDefinitionOverRandomFeedHistories)
     }
     std::mt19937 random(2026);
     for (int history = 0; history < 40; ++history) {
-        FeedWorld fast;
-        FeedWorld reference;
+        // On files, so that the stores can be compared row by row.
+        FeedWorld fast{FeedWorld::OnFiles{}};
+        FeedWorld reference{FeedWorld::OnFiles{}};
         const QString site = u"S1X"_s;
         for (FeedWorld *world : {&fast, &reference}) {
             world->setOption(u"Preserve new status"_s, 1);
@@ -131,8 +142,12 @@ TEST(FeedMergeReference, MatchesTheDefinitionOverRandomFeedHistories)
         for (int step = 0; step < 12; ++step) {
             QList<QStringList> feed;
             const int length = int(random() % 9);
-            for (int k = 0; k < length; ++k)
+            // An item's description may change while it stays the same item.
+            for (int k = 0; k < length; ++k) {
                 feed << pool[int(random() % pool.size())];
+                if (random() % 4 == 0)
+                    feed.last() << u"Revised %1"_s.arg(step);
+            }
             const bool alertsOn = random() % 2 == 0;
             // Some items are read or unread between downloads, the same in both.
             const int marks = int(random() % 3);
@@ -155,6 +170,51 @@ TEST(FeedMergeReference, MatchesTheDefinitionOverRandomFeedHistories)
             }
             ASSERT_EQ(snapshot(fast, site), snapshot(reference, site))
                 << "history " << history << " step " << step;
+            ASSERT_EQ(storeRows(fast), storeRows(reference))
+                << "history " << history << " step " << step;
         }
     }
+}
+
+TEST(FeedMergeReference, ItemKeysThatCannotMoveAreWrittenOver)
+{
+    // Item 2's key has a subkey of its own, and the name item 3's key would pass through on its
+    // way to number 4 is taken: neither can move, and the merge still leaves what the definition
+    // does, with the subkey and the other key untouched.
+    FeedWorld fast{FeedWorld::OnFiles{}};
+    FeedWorld reference{FeedWorld::OnFiles{}};
+    const QString site = u"S1X"_s;
+    const QList<QStringList> cached = {
+        {u"A"_s, u"http://a/"_s}, {u"B"_s, u"http://b/"_s}, {u"C"_s, u"http://c/"_s}};
+    for (FeedWorld *world : {&fast, &reference}) {
+        world->setOption(u"Preserve new status"_s, 1);
+        world->addSubscription(site, u"Daily"_s);
+        world->controller.buildTree();
+        const QString path = world->context.customFolder + site + u"/news.xml"_s;
+        MERGE_News_File(world->controller, writeFeed(path, u"Daily"_s, cached), site, false);
+        const QString siteKey = world->subscriptions().siteKey(site);
+        world->store.CreateKey(world->context.hive, siteKey + u"\\2\\Extra"_s);
+        world->store.SetValue(world->context.hive, siteKey + u"\\2\\Extra"_s, u"Kept"_s, u"yes"_s,
+                              TypeString);
+        world->store.CreateKey(world->context.hive, siteKey + u"\\Moving 4"_s);
+        world->tree.setSelected(world->tree.item(site, 2));
+        world->controller.MARK_Read_Status(true);
+        const QList<QStringList> fresh = {{u"N"_s, u"http://n/"_s},
+                                          cached[0],
+                                          cached[1],
+                                          cached[2] + QStringList{QString(), u"Revised"_s}};
+        if (world == &fast)
+            MERGE_News_File(world->controller, writeFeed(path, u"Daily"_s, fresh), site, false);
+        else
+            referenceMerge(*world, writeFeed(path, u"Daily"_s, fresh), site, false);
+    }
+    EXPECT_EQ(snapshot(fast, site), snapshot(reference, site));
+    EXPECT_EQ(fast.itemValue(site, 3, u"Title"_s), u"B"_s);
+    EXPECT_EQ(fast.itemValue(site, 4, u"Description"_s), u"Revised"_s);
+    const QString siteKey = fast.subscriptions().siteKey(site);
+    EXPECT_EQ(fast.store.GetValue(fast.context.hive, siteKey + u"\\2\\Extra"_s, u"Kept"_s).toText(),
+              u"yes"_s);
+    const QStringList keys =
+        rows(fast.home.filePath(u"machine.db"_s), "SELECT name FROM keys ORDER BY folded");
+    EXPECT_EQ(keys.filter(u"moving"_s, Qt::CaseInsensitive).join(u',').toStdString(), "Moving 4");
 }

@@ -50,6 +50,17 @@ public:
           controller(store, context, tree, {&desktop, &desktop, &desktop, nullptr, nullptr})
     {}
 
+    // The same on store files in the home folder, for tests that look at the files' rows.
+    struct OnFiles
+    {
+    };
+    explicit FeedWorld(OnFiles)
+        : store(home.filePath(QStringLiteral("machine.db")),
+                home.filePath(QStringLiteral("user.db"))),
+          context(fillAppContext(store, home.path())),
+          controller(store, context, tree, {&desktop, &desktop, &desktop, nullptr, nullptr})
+    {}
+
     SubscriptionStore &subscriptions() { return controller.subscriptions(); }
 
     void setOption(const QString &name, qint32 value)
@@ -94,7 +105,8 @@ public:
     NewsTreeController controller;
 };
 
-// A feed file of the items given as (title, link, guid), with a channel title.
+// A feed file of the items given as (title, link, guid[, description]), with a channel title;
+// the description is "About" and the title unless given.
 inline QString writeFeed(const QString &path, const QString &channelTitle,
                          const QList<QStringList> &items)
 {
@@ -103,7 +115,8 @@ inline QString writeFeed(const QString &path, const QString &channelTitle,
     for (const QStringList &item : items) {
         text += QStringLiteral("<item><title>") + item.value(0) + QStringLiteral("</title><link>") +
                 item.value(1) + QStringLiteral("</link><guid>") + item.value(2) +
-                QStringLiteral("</guid><description>About ") + item.value(0) +
+                QStringLiteral("</guid><description>") +
+                (item.size() > 3 ? item.value(3) : QStringLiteral("About ") + item.value(0)) +
                 QStringLiteral("</description></item>\n");
     }
     text += QStringLiteral("</channel></rss>");
