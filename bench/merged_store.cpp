@@ -1,8 +1,8 @@
 // Fills a data home the way downloads do: COUNT subscriptions, each given a generated feed of
 // ITEMS items that is merged into the store like a downloaded one, then the same feed again
-// with a few newer items on top, so that the store holds what real merges leave behind
-// (every item value, states carried over, renumbered keys).
-//   brindle_merged_store HOME COUNT ITEMS
+// with a few newer items on top (PASSES merges in all, 2 unless given), so that the store holds
+// what real merges leave behind (every item value, states carried over, renumbered keys).
+//   brindle_merged_store HOME COUNT ITEMS [PASSES]
 // Prints the time the merges took and the size of the store.
 #include "core/app_context.h"
 #include "core/data_home.h"
@@ -76,8 +76,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 4) {
-        std::fprintf(stderr, "usage: brindle_merged_store HOME COUNT ITEMS\n");
+    if (arguments.size() != 4 && arguments.size() != 5) {
+        std::fprintf(stderr, "usage: brindle_merged_store HOME COUNT ITEMS [PASSES]\n");
         return 2;
     }
     const QString home = resolveDataHome(arguments.at(1));
@@ -107,7 +107,8 @@ int main(int argc, char **argv)
     clock.start();
     const QString file = home + QStringLiteral("/merge.xml");
     // First downloads, then one update each: the newest items arrive, the oldest drop off.
-    for (int pass = 0; pass < 2; ++pass) {
+    const int passes = arguments.size() == 5 ? arguments.at(4).toInt() : 2;
+    for (int pass = 0; pass < passes; ++pass) {
         for (int i = 1; i <= count; ++i) {
             WriteTextFile(file, feedXml(i, 1 + pass * kNewOnUpdate, items));
             if (!MERGE_News_File(controller, file, siteIds.at(i - 1), false)) {
@@ -117,8 +118,8 @@ int main(int argc, char **argv)
         }
     }
     QFile::remove(file);
-    std::printf("merged %d feeds x %d items twice in %lld ms; store %.1f MiB\n", count, items,
-                static_cast<long long>(clock.elapsed()),
+    std::printf("merged %d feeds x %d items %d times in %lld ms; store %.1f MiB\n", count, items,
+                passes, static_cast<long long>(clock.elapsed()),
                 double(QFileInfo(context.hive == Hive::LocalMachine ? localMachineHiveFile(home)
                                                                     : currentUserHiveFile(home))
                            .size()) /
