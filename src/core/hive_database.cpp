@@ -50,8 +50,6 @@ bool isShownName(const QByteArray &name)
 // Keys numbered at most this far apart are read in one scan, which passes over the values of
 // the keys numbered between them: a few such rows cost about what one look-up does.
 constexpr qint64 kRangeGap = 16;
-// At least this many keys to a scan, on average, or they are looked up one by one.
-constexpr std::size_t kKeysPerRun = 16;
 // Values setStrings writes with one statement, at most.
 constexpr std::size_t kValuesPerStatement = 16;
 // Values the range read's buffer keeps between reads, at most.
@@ -944,9 +942,9 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
     const std::size_t count = buffers.keys.size();
     if (count == 0)
         return true;
-    // The keys by number, cut into runs of close numbers, each read in one scan. A merge keeps
-    // a subscription's numbers and adds new ones far above them; numbers scattered all over
-    // would make the scans read other keys' values: one look-up per key then.
+    // The keys by number, cut into runs of close numbers, each read in one scan. A merge gives
+    // a subscription's new items numbers far above the others, so its keys lie in as many runs
+    // as it had merges with new items kept; a scan never reaches far into other keys' values.
     buffers.byId.clear();
     for (std::size_t slot = 0; slot < count; ++slot)
         buffers.byId.emplace_back(buffers.keys[slot].id, int(slot));
@@ -956,8 +954,6 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
         if (i == 0 || buffers.byId[i].first - buffers.byId[i - 1].first > kRangeGap)
             buffers.runs.push_back(i);
     }
-    if (buffers.runs.size() > 1 + count / kKeysPerRun)
-        return false;
     sqlite3_stmt *statement = rangeValuesStatement();
     if (!statement)
         return false;

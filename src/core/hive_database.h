@@ -138,8 +138,8 @@ private:
     sqlite3_stmt *cachedStatement(QHash<int, sqlite3_stmt *> &cache, int variant,
                                   const std::function<QByteArray()> &makeSql);
     sqlite3_stmt *subkeyValuesStatement(const QList<QByteArray> &names);
-    // readSubkeyValues by one scan of the compact index over the keys' range of numbers; false
-    // when that does not fit (other names, numbers spread too far), nothing told then.
+    // readSubkeyValues by scans of the compact index over the runs of the keys' numbers; false
+    // when that does not fit (names the index does not hold), nothing told then.
     bool readSubkeyValuesInRange(const QByteArray &path, const QList<QByteArray> &names,
                                  const SubkeyVisitor &visit);
     sqlite3_stmt *rangeValuesStatement();
