@@ -8,6 +8,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <utility>
 
 namespace brindle {
@@ -302,40 +303,73 @@ bool FeedMergeJob::matchSome(bool sliced)
 void FeedMergeJob::moveMatchedKeys()
 {
     // An item still in the feed takes its key along to its new number: its values are mostly
-    // the same, and the writing step then finds nothing to change in them. Numbers may swap,
-    // so the keys go by way of names no item has. A key that cannot move (it has subkeys, or
-    // the way is taken) stays, and its item is written in full like a new one.
+    // the same, and the writing step then finds nothing to change in them. A key that cannot
+    // move (it has subkeys) stays, and whatever key ends up at a number is written over whole.
     SubscriptionStore &subscriptions = m_controller.subscriptions();
     SettingsStore &store = subscriptions.store();
     const Hive hive = m_controller.context().hive;
     const std::vector<Entry> &entries = m_parsed->entries;
-    const auto movingKey = [&](int number) -> QString {
+    const auto itemKey = [&](int number) { return subscriptions.itemKey(m_siteId, number); };
+    // What became of the key each cached item had.
+    enum class Old : char
+    {
+        Stays, // where it was, until deleted or written over
+        Moves, // still to move
+        Gone   // moved or deleted
+    };
+    std::vector<Old> old(std::size_t(m_cachedCount) + 1, Old::Stays);
+    struct Move
+    {
+        int from;
+        int to;
+    };
+    std::vector<Move> moves;
+    for (std::size_t j = 0; j < entries.size(); ++j) {
+        const int from = entries[j].from;
+        if (from > 0 && from != int(j) + 1) {
+            moves.push_back({from, int(j) + 1});
+            old[std::size_t(from)] = Old::Moves;
+        }
+    }
+    // Keys moving down the list go from the bottom up and those moving up from the top down, so
+    // that the number a key goes to is free by then, as a rule.
+    std::sort(moves.begin(), moves.end(), [](const Move &a, const Move &b) {
+        const bool down = a.to > a.from;
+        if (down != (b.to > b.from))
+            return down;
+        return down ? a.from > b.from : a.from < b.from;
+    });
+    const auto state = [&](int number) -> Old & { return old[std::size_t(number)]; };
+    // The key still at a cached number goes, unless it is yet to move.
+    const auto clear = [&](int number) {
+        if (number <= m_cachedCount && state(number) == Old::Stays) {
+            store.DeleteKey(hive, itemKey(number));
+            state(number) = Old::Gone;
+        }
+    };
+    // Where a key waits whose number is still taken by one yet to move (numbers may swap).
+    const auto waiting = [&](int number) -> QString {
         return subscriptions.siteKey(m_siteId) + QStringLiteral("\\moving ") +
                QString::number(number);
     };
-    std::vector<bool> movedAway(std::size_t(m_cachedCount) + 1, false); // by old number
-    std::vector<int> targets;
-    for (std::size_t j = 0; j < entries.size(); ++j) {
-        const int from = entries[j].from;
-        const int to = int(j) + 1;
-        if (from > 0 && from != to &&
-            store.MoveKey(hive, subscriptions.itemKey(m_siteId, from), movingKey(to))) {
-            movedAway[std::size_t(from)] = true;
-            targets.push_back(to);
-        }
+    std::vector<int> waited;
+    for (const Move &move : moves) {
+        const bool taken = move.to <= m_cachedCount && state(move.to) == Old::Moves;
+        if (!taken)
+            clear(move.to);
+        const bool moved =
+            store.MoveKey(hive, itemKey(move.from), taken ? waiting(move.to) : itemKey(move.to));
+        state(move.from) = moved ? Old::Gone : Old::Stays;
+        if (moved && taken)
+            waited.push_back(move.to);
     }
-    for (int n = int(entries.size()) + 1; n <= m_cachedCount; ++n) {
-        if (!movedAway[std::size_t(n)])
-            store.DeleteKey(hive, subscriptions.itemKey(m_siteId, n));
+    for (const int to : waited) {
+        clear(to);
+        if (!store.MoveKey(hive, waiting(to), itemKey(to)))
+            store.DeleteKey(hive, waiting(to));
     }
-    for (const int to : targets) {
-        const QString key = subscriptions.itemKey(m_siteId, to);
-        // The item still there has left the feed (or could not move): its key goes.
-        if (to <= m_cachedCount && !movedAway[std::size_t(to)])
-            store.DeleteKey(hive, key);
-        if (!store.MoveKey(hive, movingKey(to), key))
-            store.DeleteKey(hive, movingKey(to));
-    }
+    for (int n = int(entries.size()) + 1; n <= m_cachedCount; ++n)
+        clear(n);
     m_cursor = m_cachedCount + 1; // nothing left for the deleting step
 }
 
