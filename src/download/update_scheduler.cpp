@@ -278,17 +278,15 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
         failFeed(siteId, downloadErrorKind(FileSaveError));
         return false;
     }
-    // The validators go with the merged items: stored only once the store holds them, so
-    // that a 304 never stands for a feed the store lacks.
-    const HttpValidators validators = m_control.ResponseValidators();
     m_merge = std::make_unique<FeedMergeJob>(
-        m_news, feedFile, siteId, true,
-        [=, this] {
-            resetErrorCount(siteId);
-            m_news.subscriptions().setFeedValidators(siteId, validators);
-            logFeedComplete(siteId, length);
-        },
-        this);
+        m_news, feedFile, siteId, true, [=, this] { logFeedComplete(siteId, length); }, this);
+    // The validators go with the merged items, in the same transaction, so that a 304 never
+    // stands for a feed the store lacks.
+    const HttpValidators validators = m_control.ResponseValidators();
+    m_merge->setBeforeCommit([=, this] {
+        resetErrorCount(siteId);
+        m_news.subscriptions().setFeedValidators(siteId, validators);
+    });
     // The merge reads the feed from here rather than from the file just written.
     m_merge->setFileBytes(std::move(content));
     connect(m_merge.get(), &FeedMergeJob::finished, this,

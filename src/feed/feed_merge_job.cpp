@@ -51,6 +51,7 @@ FeedMergeJob::~FeedMergeJob()
     // the tree, may be going too: they are left alone.
     m_applyToTree = false;
     m_onStored = nullptr;
+    m_beforeCommit = nullptr;
     blockSignals(true);
     if (m_worker) {
         m_worker->wait();
@@ -130,6 +131,8 @@ void FeedMergeJob::parsed(std::shared_ptr<Parsed> result)
 {
     m_parsed = std::move(result);
     if (!m_parsed->hasItems) {
+        if (m_beforeCommit)
+            std::exchange(m_beforeCommit, nullptr)();
         finish(true);
         return;
     }
@@ -148,7 +151,7 @@ void FeedMergeJob::parsed(std::shared_ptr<Parsed> result)
     subscriptions.SAVE_Channel_Details(m_siteId, m_parsed->channel);
     m_cachedCount = subscriptions.siteValue(m_siteId, QStringLiteral("Total Items")).toNumber();
     if (m_parsed->entries.empty()) {
-        finish(m_batch->commit());
+        finish(commitBatch());
         return;
     }
     m_cachedTags.assign(std::size_t(qMax(m_cachedCount, 0)), QString());
@@ -204,6 +207,7 @@ void FeedMergeJob::work(bool sliced)
     // Deleted while it merged (between two slices): nothing more is written under it.
     if (m_batch && subscriptionGone()) {
         m_onStored = nullptr;
+        m_beforeCommit = nullptr;
         m_applyToTree = false;
         if (m_rewriting)
             m_controller.endItemRewrite(m_siteId);
@@ -288,7 +292,7 @@ bool FeedMergeJob::matchSome(bool sliced)
         // Nothing to renumber: marks made meanwhile keep their items.
         endRewrite();
         storeMarksAsTheyWere();
-        finish(m_batch->commit());
+        finish(commitBatch());
         return false;
     }
     // The keys numbered up to the new count are written over whole by the writing step; only
@@ -442,7 +446,7 @@ bool FeedMergeJob::buildSome(bool sliced)
 bool FeedMergeJob::commit()
 {
     carryMarks();
-    if (!m_batch->commit()) {
+    if (!commitBatch()) {
         finish(false);
         return false;
     }
@@ -451,6 +455,13 @@ bool FeedMergeJob::commit()
         m_onStored();
     m_step = Step::Applying;
     return true;
+}
+
+bool FeedMergeJob::commitBatch()
+{
+    if (m_beforeCommit)
+        std::exchange(m_beforeCommit, nullptr)();
+    return m_batch->commit();
 }
 
 void FeedMergeJob::endRewrite()

@@ -44,6 +44,10 @@ public:
     // The rest of a merge under way at once, on this thread.
     void completeNow() { work(false); }
 
+    // Writes that belong with the merge, made in its transaction just before the commit (or at
+    // once when the file holds no items), so that they are stored exactly when the merge is.
+    void setBeforeCommit(std::function<void()> write) { m_beforeCommit = std::move(write); }
+
     // Slices end after about this long (12 ms unless set), so the event loop runs in between;
     // each slice does at least one step.
     void setSliceTime(int ms) { m_sliceMs = ms; }
@@ -93,6 +97,8 @@ private:
     void writeItem(std::size_t j);
     bool buildSome(bool sliced);
     bool commit();
+    // The batch's commit, with the writes that go with it.
+    bool commitBatch();
     bool releaseSome(bool sliced);
     std::unique_ptr<NewsNode> itemNode(std::size_t j) const;
     // Marks made on the subscription's items while it was written go to the entries that took
@@ -110,6 +116,7 @@ private:
     QString m_siteId;
     bool m_alertsOn;
     std::function<void()> m_onStored;
+    std::function<void()> m_beforeCommit;
     Step m_step = Step::Idle;
     QThread *m_worker = nullptr;
     std::shared_ptr<Parsed> m_parsed;
