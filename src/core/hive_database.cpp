@@ -278,8 +278,10 @@ bool HiveDatabase::openDatabase()
     // saves no measurable time over reads into the page cache. A small page cache likewise: a
     // 16 MiB one filled up during an update of 200 feeds and was half of the command's memory;
     // 1 MiB reads and writes as fast as 2 MiB did.
+    // Statement journals (a multi-row write inside a batch keeps one) in memory: as files they
+    // were created, written and deleted hundreds of times in an update of 200 feeds.
     if (!exec("PRAGMA synchronous=NORMAL") || !exec("PRAGMA mmap_size=0") ||
-        !exec("PRAGMA cache_size=-1024"))
+        !exec("PRAGMA cache_size=-1024") || !exec("PRAGMA temp_store=MEMORY"))
         return false;
     if (current < schemaVersion && !migrate(current))
         return false;
