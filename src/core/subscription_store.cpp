@@ -100,8 +100,12 @@ QString SubscriptionStore::Site_Title(const QString &siteId) const
 
 void SubscriptionStore::SAVE_Channel_Details(const QString &siteId, const ChannelDetails &details)
 {
+    // In one operation, which leaves the values that did not change alone.
+    QList<QPair<QString, QString>> values;
+    values.reserve(ChannelDetails::fieldCount);
     for (int field = 0; field < ChannelDetails::fieldCount; ++field)
-        setSiteText(siteId, ChannelDetails::valueName(field), details[field]);
+        values.append({ChannelDetails::valueName(field), details[field]});
+    m_store.setStrings(m_context.hive, siteKey(siteId), values);
 }
 
 void SubscriptionStore::Remove_Subscription(const QString &siteId)
