@@ -178,16 +178,16 @@ TEST(FeedMergeReference, MatchesTheDefinitionOverRandomFeedHistories)
 
 TEST(FeedMergeReference, ItemKeysThatCannotMoveAreWrittenOver)
 {
-    // Items A and B swap places, so A's key would wait under a passing name while B's moves;
-    // that name is taken, and item C's key has a subkey of its own: neither can move, and the
-    // merge still leaves what the definition does, with the subkey and the other key untouched.
+    // Two pairs of items swap places, so one key of each pair waits under a passing name while
+    // the other moves. Item B's key has a subkey of its own, so it cannot move and A's key cannot
+    // leave its passing name; the passing name C's key would take is taken. The merge still
+    // leaves what the definition does, with the subkey and the other key untouched.
     FeedWorld fast{FeedWorld::OnFiles{}};
     FeedWorld reference{FeedWorld::OnFiles{}};
     const QString site = u"S1X"_s;
-    const QList<QStringList> cached = {{u"A"_s, u"http://a/"_s},
-                                       {u"B"_s, u"http://b/"_s},
-                                       {u"C"_s, u"http://c/"_s},
-                                       {u"D"_s, u"http://d/"_s}};
+    QList<QStringList> cached;
+    for (const QString &name : {u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"E"_s})
+        cached.append({name, u"http://example.org/"_s + name});
     for (FeedWorld *world : {&fast, &reference}) {
         world->setOption(u"Preserve new status"_s, 1);
         world->addSubscription(site, u"Daily"_s);
@@ -195,17 +195,14 @@ TEST(FeedMergeReference, ItemKeysThatCannotMoveAreWrittenOver)
         const QString path = world->context.customFolder + site + u"/news.xml"_s;
         MERGE_News_File(world->controller, writeFeed(path, u"Daily"_s, cached), site, false);
         const QString siteKey = world->subscriptions().siteKey(site);
-        world->store.CreateKey(world->context.hive, siteKey + u"\\3\\Extra"_s);
-        world->store.SetValue(world->context.hive, siteKey + u"\\3\\Extra"_s, u"Kept"_s, u"yes"_s,
+        world->store.CreateKey(world->context.hive, siteKey + u"\\2\\Extra"_s);
+        world->store.SetValue(world->context.hive, siteKey + u"\\2\\Extra"_s, u"Kept"_s, u"yes"_s,
                               TypeString);
-        world->store.CreateKey(world->context.hive, siteKey + u"\\Moving 2"_s);
+        world->store.CreateKey(world->context.hive, siteKey + u"\\Moving 4"_s);
         world->tree.setSelected(world->tree.item(site, 2));
         world->controller.MARK_Read_Status(true);
-        const QList<QStringList> fresh = {cached[1],
-                                          cached[0],
-                                          {u"N"_s, u"http://n/"_s},
-                                          cached[2],
-                                          cached[3] + QStringList{QString(), u"Revised"_s}};
+        const QList<QStringList> fresh = {cached[1], cached[0], cached[3], cached[2],
+                                          cached[4] + QStringList{QString(), u"Revised"_s}};
         if (world == &fast)
             MERGE_News_File(world->controller, writeFeed(path, u"Daily"_s, fresh), site, false);
         else
@@ -213,12 +210,12 @@ TEST(FeedMergeReference, ItemKeysThatCannotMoveAreWrittenOver)
     }
     EXPECT_EQ(snapshot(fast, site), snapshot(reference, site));
     EXPECT_EQ(fast.itemValue(site, 1, u"Title"_s), u"B"_s);
-    EXPECT_EQ(fast.itemValue(site, 3, u"Title"_s), u"N"_s);
+    EXPECT_EQ(fast.itemValue(site, 3, u"Title"_s), u"D"_s);
     EXPECT_EQ(fast.itemValue(site, 5, u"Description"_s), u"Revised"_s);
     const QString siteKey = fast.subscriptions().siteKey(site);
-    EXPECT_EQ(fast.store.GetValue(fast.context.hive, siteKey + u"\\3\\Extra"_s, u"Kept"_s).toText(),
+    EXPECT_EQ(fast.store.GetValue(fast.context.hive, siteKey + u"\\2\\Extra"_s, u"Kept"_s).toText(),
               u"yes"_s);
     const QStringList keys =
         rows(fast.home.filePath(u"machine.db"_s), "SELECT name FROM keys ORDER BY folded");
-    EXPECT_EQ(keys.filter(u"moving"_s, Qt::CaseInsensitive).join(u',').toStdString(), "Moving 2");
+    EXPECT_EQ(keys.filter(u"moving"_s, Qt::CaseInsensitive).join(u',').toStdString(), "Moving 4");
 }
