@@ -30,8 +30,6 @@ constexpr qsizetype kRememberedKeys = 16384;
 // The values of every key that the compact index holds, case-folded, in the index's order.
 const char *const kShownNames[] = {"tag", "title"};
 
-// The condition of the compact index, also written into every query that reads it: the query
-// planner takes the index only for a query that repeats it.
 // "?first,?first+1,..." for count parameters.
 QByteArray numberedParameters(int first, int count)
 {
@@ -55,6 +53,8 @@ constexpr std::size_t kValuesPerStatement = 16;
 // Values the range read's buffer keeps between reads, at most.
 constexpr std::size_t kKeptRangeValues = 65536;
 
+// The condition of the compact index, also written into every query that reads it: the query
+// planner takes the index only for a query that repeats it.
 QByteArray shownCondition()
 {
     QByteArray condition = "folded IN (";
@@ -659,7 +659,7 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
         // an item's values again as they were, and rows left alone cost no page writes.
         bool otherNames = false;
         const std::vector<std::size_t> &changed =
-            differingValues(*key, values, others, otherNames, ok);
+            differingValues(*key, values, texts, others, otherNames, ok);
         // Several values to a statement: a statement's run costs about as much as the row it
         // writes.
         for (std::size_t first = 0; ok && first < changed.size(); first += kValuesPerStatement) {
@@ -692,6 +692,7 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
 
 const std::vector<std::size_t> &HiveDatabase::differingValues(qint64 key,
                                                               const std::vector<NamedText> &values,
+                                                              const std::vector<QByteArray> &texts,
                                                               OtherValues others, bool &otherNames,
                                                               bool &ok)
 {
@@ -730,7 +731,7 @@ const std::vector<std::size_t> &HiveDatabase::differingValues(qint64 key,
         const std::size_t i = byName[next++];
         const bool same = sqlite3_column_int(m_keyValues, 2) == TypeString &&
                           sqlite3_column_type(m_keyValues, 3) == SQLITE_TEXT &&
-                          columnBytes(m_keyValues, 3) == QByteArrayView(m_writeBuffers.texts[i]) &&
+                          columnBytes(m_keyValues, 3) == QByteArrayView(texts[i]) &&
                           (others == OtherValues::Keep ||
                            columnBytes(m_keyValues, 1) == QByteArrayView(values[i].spelling));
         if (!same)
@@ -830,9 +831,7 @@ void HiveDatabase::prefetchSubkeys(const QByteArray &path)
     bindText(m_subkeys, 2, ceiling);
     int rc;
     while ((rc = sqlite3_step(m_subkeys)) == SQLITE_ROW) {
-        const QByteArray subkey(static_cast<const char *>(sqlite3_column_blob(m_subkeys, 0)),
-                                sqlite3_column_bytes(m_subkeys, 0));
-        rememberKeyId(subkey, sqlite3_column_int64(m_subkeys, 1));
+        rememberKeyId(columnBytes(m_subkeys, 0).toByteArray(), sqlite3_column_int64(m_subkeys, 1));
     }
     check(rc);
 }
@@ -885,8 +884,7 @@ void HiveDatabase::readSubkeyValues(const QByteArray &path, const QList<QByteArr
     };
     int rc;
     while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-        const QByteArrayView folded(static_cast<const char *>(sqlite3_column_blob(statement, 0)),
-                                    sqlite3_column_bytes(statement, 0));
+        const QByteArrayView folded = columnBytes(statement, 0);
         if (folded != QByteArrayView(current)) {
             tell();
             current.resize(folded.size()); // keeps its memory from key to key
@@ -897,8 +895,7 @@ void HiveDatabase::readSubkeyValues(const QByteArray &path, const QList<QByteArr
         }
         if (!direct || sqlite3_column_type(statement, 1) == SQLITE_NULL)
             continue;
-        const QByteArrayView name(static_cast<const char *>(sqlite3_column_blob(statement, 1)),
-                                  sqlite3_column_bytes(statement, 1));
+        const QByteArrayView name = columnBytes(statement, 1);
         for (int i = 0; i < names.size(); ++i) {
             if (name == QByteArrayView(names.at(i)))
                 values[std::size_t(i)] = columnValue(statement, 2);
@@ -928,9 +925,7 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
         bindText(m_subkeys, 2, ceiling);
         int rc;
         while ((rc = sqlite3_step(m_subkeys)) == SQLITE_ROW) {
-            const QByteArrayView folded(
-                static_cast<const char *>(sqlite3_column_blob(m_subkeys, 0)),
-                sqlite3_column_bytes(m_subkeys, 0));
+            const QByteArrayView folded = columnBytes(m_subkeys, 0);
             const QByteArrayView below = folded.sliced(floor.size());
             if (below.contains('\\'))
                 continue; // further down: not asked for
@@ -978,8 +973,7 @@ bool HiveDatabase::readSubkeyValuesInRange(const QByteArray &path, const QList<Q
                 buffers.slotOfId[std::size_t(sqlite3_column_int64(statement, 0) - lowest)];
             if (slot < 0)
                 continue;
-            const QByteArrayView name(static_cast<const char *>(sqlite3_column_blob(statement, 1)),
-                                      sqlite3_column_bytes(statement, 1));
+            const QByteArrayView name = columnBytes(statement, 1);
             for (std::size_t i = 0; i < width; ++i) {
                 if (name == QByteArrayView(names.at(qsizetype(i))))
                     buffers.values[std::size_t(slot) * width + i] = columnValue(statement, 2);

@@ -132,11 +132,11 @@ private:
     void endSharedRead();
     void setValue(const QByteArray &path, const QByteArray &name, const QByteArray &spelling,
                   int type, const QVariant &value);
-    // The statement that reads the values named of all subkeys, for that many names.
     bool prepare(const char *sql, sqlite3_stmt **statement);
     // The statement kept in cache under variant, prepared from makeSql the first time.
     sqlite3_stmt *cachedStatement(QHash<int, sqlite3_stmt *> &cache, int variant,
                                   const std::function<QByteArray()> &makeSql);
+    // The statement that reads the values named of all subkeys, for that many names.
     sqlite3_stmt *subkeyValuesStatement(const QList<QByteArray> &names);
     // readSubkeyValues by scans of the compact index over the runs of the keys' numbers; false
     // when that does not fit (names the index does not hold), nothing told then.
@@ -146,9 +146,11 @@ private:
     // Writes that many strings under one key.
     sqlite3_stmt *setStringsStatement(int rows, OtherValues others);
     // The values (by index) that differ from what the key holds, in order, and whether it holds
-    // values of other names; every value when a name comes twice.
+    // values of other names; every value when a name comes twice. texts are the values' texts
+    // as UTF-8.
     const std::vector<std::size_t> &differingValues(qint64 key,
                                                     const std::vector<NamedText> &values,
+                                                    const std::vector<QByteArray> &texts,
                                                     OtherValues others, bool &otherNames, bool &ok);
     // Deletes a key's values but for that many names.
     sqlite3_stmt *dropOthersStatement(int names);

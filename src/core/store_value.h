@@ -47,8 +47,6 @@ private:
     qint32 m_number = 0;
 };
 
-// Told of each key by a read of the values of many sibling keys: the key's own name, case-folded
-// and UTF-8 encoded, and the values asked for, in the order asked for (the visitor may take them).
 // What a write of several values under a key does with the key's values of other names: Drop
 // leaves the key holding what a key deleted and made again with those values would.
 enum class OtherValues
@@ -57,6 +55,8 @@ enum class OtherValues
     Drop
 };
 
+// Told of each key by a read of the values of many sibling keys: the key's own name, case-folded
+// and UTF-8 encoded, and the values asked for, in the order asked for (the visitor may take them).
 using SubkeyVisitor = std::function<void(QByteArrayView name, std::vector<StoreValue> &values)>;
 
 // The value types a writer may store.
