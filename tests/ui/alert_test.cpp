@@ -267,7 +267,8 @@ TEST_F(AlertTest, FeedTextShowsAsPlainClippedTextAndAnEmptyTitleIsReplaced)
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     const QStringList lines = alert->messageLabel()->text().split(u'\n');
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], markup);
+    // Shown as written, not as markup; how much of it fits depends on the font at hand.
+    EXPECT_TRUE(lines[0].startsWith(u"<b>Bold</b> <img"_s)) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(u"has WWW"_s));
     EXPECT_LT(lines[1].size(), 200);
     EXPECT_LE(alert->messageLabel()->geometry().right(), alert->body()->width());
