@@ -165,7 +165,7 @@ void SettingsStore::DeleteKey(Hive hive, const QString &keyPath)
 bool SettingsStore::MoveKey(Hive hive, const QString &keyPath, const QString &newPath)
 {
     const QByteArray from = foldedUtf8(keyPath, m_path);
-    const QByteArray &to = foldedUtf8(newPath, m_path);
+    const QByteArray to = foldedUtf8(newPath, m_path);
     return isValidKeyPath(from) && isValidKeyPath(to) &&
            database(hive).moveKey(from, to, newPath.toUtf8());
 }

@@ -131,8 +131,7 @@ void FeedMergeJob::parsed(std::shared_ptr<Parsed> result)
 {
     m_parsed = std::move(result);
     if (!m_parsed->hasItems) {
-        if (m_beforeCommit)
-            std::exchange(m_beforeCommit, nullptr)();
+        runBeforeCommit();
         finish(true);
         return;
     }
@@ -457,10 +456,15 @@ bool FeedMergeJob::commit()
     return true;
 }
 
-bool FeedMergeJob::commitBatch()
+void FeedMergeJob::runBeforeCommit()
 {
     if (m_beforeCommit)
         std::exchange(m_beforeCommit, nullptr)();
+}
+
+bool FeedMergeJob::commitBatch()
+{
+    runBeforeCommit();
     return m_batch->commit();
 }
 

@@ -97,6 +97,8 @@ private:
     void writeItem(std::size_t j);
     bool buildSome(bool sliced);
     bool commit();
+    // The writes set to go with the commit, once.
+    void runBeforeCommit();
     // The batch's commit, with the writes that go with it.
     bool commitBatch();
     bool releaseSome(bool sliced);

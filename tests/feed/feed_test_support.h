@@ -44,22 +44,13 @@ public:
 class FeedWorld
 {
 public:
-    FeedWorld()
-        : store(SettingsStore::inMemory(), SettingsStore::inMemory()),
-          context(fillAppContext(store, home.path())),
-          controller(store, context, tree, {&desktop, &desktop, &desktop, nullptr, nullptr})
-    {}
+    FeedWorld() : FeedWorld(false) {}
 
     // The same on store files in the home folder, for tests that look at the files' rows.
     struct OnFiles
     {
     };
-    explicit FeedWorld(OnFiles)
-        : store(home.filePath(QStringLiteral("machine.db")),
-                home.filePath(QStringLiteral("user.db"))),
-          context(fillAppContext(store, home.path())),
-          controller(store, context, tree, {&desktop, &desktop, &desktop, nullptr, nullptr})
-    {}
+    explicit FeedWorld(OnFiles) : FeedWorld(true) {}
 
     SubscriptionStore &subscriptions() { return controller.subscriptions(); }
 
@@ -103,6 +94,20 @@ public:
     NewsTree tree;
     RecordingDesktop desktop;
     NewsTreeController controller;
+
+private:
+    // home is made first, so the store files can be named in it.
+    explicit FeedWorld(bool onFiles)
+        : store(storeFile(onFiles, QStringLiteral("machine.db")),
+                storeFile(onFiles, QStringLiteral("user.db"))),
+          context(fillAppContext(store, home.path())),
+          controller(store, context, tree, {&desktop, &desktop, &desktop, nullptr, nullptr})
+    {}
+
+    QString storeFile(bool onFiles, const QString &name) const
+    {
+        return onFiles ? home.filePath(name) : SettingsStore::inMemory();
+    }
 };
 
 // A feed file of the items given as (title, link, guid[, description]), with a channel title;
