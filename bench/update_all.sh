@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times `brindle-cli update-all` over loopback feeds: COUNT feeds of 50 items, first load, then
 # again with five new items on top of every feed, then twice unchanged (answered 304, then in
-# full). Prints wall time, CPU time and peak memory.
+# full). Prints wall time, CPU time and peak memory, and then what fetching alone and storing
+# alone cost on the same feeds.
 #   bench/update_all.sh BUILD_DIR [COUNT]
 set -euo pipefail
 build=${1:?build folder}
@@ -48,6 +49,7 @@ run() {
     echo "   $(grep -c ' complete (' "$work/$1.log") feeds completed, $(grep -c 'download failed' "$work/$1.log") failed"
 }
 run first-load
+cp "$work/home/machine.db" "$work/first-load.db"
 make_corpus 5
 run five-new-items
 # Nothing changed: every feed is asked for with the validators of its last answer, and the server
@@ -56,3 +58,9 @@ run unchanged
 # Nothing changed either, but the files look newer to the server: every feed comes whole again.
 touch -d "@$(($(date +%s) + 5))" "$work/feeds"/*.xml
 run unchanged-whole
+
+# The floors: Qt's network access fetching every feed in full and then asked conditionally,
+# with nothing parsed or stored; SQLite writing the first load's keys and values into a new
+# file, one transaction a feed, with nothing fetched, parsed or compared.
+echo "fetching alone: $("$build/bench/brindle_fetch_floor" "http://127.0.0.1:$port" "$count")"
+echo "storing alone: $("$build/bench/brindle_store_floor" "$work/first-load.db" "$work/floor.db" "$count")"
