@@ -3,8 +3,12 @@
 // transaction for each of COUNT equal runs of key numbers (about one a subscription after a
 // first load), with the store's own settings.
 //   brindle_store_floor STORE_FILE NEW_FILE COUNT
-// prints one line: "store_cpu_s=<x> keys=<n> values=<n>". NEW_FILE must not exist.
+// prints one line: "store_cpu_s=<x> keys=<n> values=<n>". NEW_FILE must not exist yet.
 #include "processor_seconds.h"
+
+#include "core/hive_database.h"
+
+#include <QFile>
 
 #include <sqlite3.h>
 
@@ -44,22 +48,25 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: brindle_store_floor STORE_FILE NEW_FILE COUNT\n");
         return 2;
     }
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
+    if (QFile::exists(QFile::decodeName(argv[2]))) {
+        std::fprintf(stderr, "%s exists already\n", argv[2]);
+        return 2;
+    }
+    // The new file is made by the store itself, so it has its tables and index; the store's
+    // root key goes, as the copy brings its own.
+    if (!brindle::HiveDatabase(QFile::decodeName(argv[2])).isAvailable()) {
         std::fprintf(stderr, "cannot create %s\n", argv[2]);
         return 1;
     }
-    // The layout and settings the store uses; the old file is only read.
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(argv[2], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "cannot open %s\n", argv[2]);
+        return 1;
+    }
+    // The store's settings for a connection; the old file is only read.
     bool ok = run(db, "PRAGMA journal_mode=WAL") && run(db, "PRAGMA synchronous=NORMAL") &&
               run(db, "PRAGMA mmap_size=0") && run(db, "PRAGMA cache_size=-1024") &&
-              run(db, "CREATE TABLE keys(id INTEGER PRIMARY KEY, folded TEXT NOT NULL UNIQUE, "
-                      "name TEXT NOT NULL)") &&
-              run(db, "CREATE TABLE vals(key INTEGER NOT NULL, folded TEXT NOT NULL, name TEXT "
-                      "NOT NULL, type INTEGER NOT NULL, value, PRIMARY KEY(key, folded)) "
-                      "WITHOUT ROWID") &&
-              run(db, "CREATE INDEX vals_shown ON vals(key, folded, type, value) WHERE folded "
-                      "IN ('tag','title')");
+              run(db, "DELETE FROM keys");
     sqlite3_stmt *attach = nullptr;
     ok = ok && sqlite3_prepare_v2(db, "ATTACH ?1 AS old", -1, &attach, nullptr) == SQLITE_OK;
     ok = ok && sqlite3_bind_text(attach, 1, argv[1], -1, SQLITE_TRANSIENT) == SQLITE_OK &&
