@@ -1,0 +1,517 @@
+#include "feed/atom_feed.h"
+
+#include "feed/feed_dates.h"
+
+#include <QUrl>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+#include <vector>
+
+namespace brindle {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QString kAtom10 = u"http://www.w3.org/2005/Atom"_s;
+const QString kAtom03 = u"http://purl.org/atom/ns#"_s;
+const QString kXmlNamespace = u"http://www.w3.org/XML/1998/namespace"_s;
+const QString kXhtml = u"http://www.w3.org/1999/xhtml"_s;
+const QString kMedia = u"http://search.yahoo.com/mrss/"_s;
+
+// A text construct: plain text, or markup (HTML) to be shown as such.
+struct AtomText
+{
+    QString value;
+    bool markup = false;
+};
+
+struct Entry
+{
+    AtomText title;
+    QUrl alternate;
+    QUrl firstLink;
+    QUrl enclosure;
+    AtomText content;
+    AtomText summary;
+    AtomText mediaDescription; // a video's text, where the entry has no other
+    QString published;
+    QString updated;
+    QString id;
+    QString author;
+    QString category;
+};
+
+struct Channel
+{
+    AtomText title;
+    QUrl link;
+    QUrl self;
+    AtomText subtitle;
+    QString updated;
+    QUrl logo;
+    QUrl icon;
+    QString author;
+};
+
+enum class TextKind
+{
+    Text,
+    Html,
+    Xhtml,
+    Skipped // out of line, base64 or another media type
+};
+
+TextKind textKind(const QXmlStreamAttributes &attributes)
+{
+    const QString type = attributes.value(QLatin1StringView("type")).toString().trimmed().toLower();
+    const QString mode = attributes.value(QLatin1StringView("mode")).toString().trimmed().toLower();
+    if (attributes.hasAttribute(QLatin1StringView("src")) || mode == u"base64")
+        return TextKind::Skipped;
+    if (type == u"html" || type == u"text/html")
+        return TextKind::Html;
+    if (type == u"xhtml" || type == u"application/xhtml+xml")
+        return TextKind::Xhtml;
+    if (type.isEmpty() || type == u"text" || type.startsWith(u"text/"))
+        return mode == u"xml" && type.isEmpty() ? TextKind::Xhtml : TextKind::Text;
+    return TextKind::Skipped;
+}
+
+class AtomReader
+{
+public:
+    AtomReader(const QString &text, const QUrl &address) : m_reader(text), m_address(address) {}
+
+    // False when the document is refused or no Atom feed.
+    bool read()
+    {
+        while (!m_reader.atEnd() && !m_reader.isStartElement()) {
+            if (m_reader.readNext() == QXmlStreamReader::DTD)
+                return false;
+        }
+        if (!m_reader.isStartElement() || m_reader.name() != u"feed")
+            return false;
+        m_namespace = m_reader.namespaceUri().toString();
+        if (m_namespace != kAtom10 && m_namespace != kAtom03)
+            return false;
+        const QUrl base = baseFor(m_address);
+        while (m_reader.readNextStartElement()) {
+            if (m_reader.namespaceUri() != m_namespace) {
+                m_reader.skipCurrentElement();
+                continue;
+            }
+            const QStringView name = m_reader.name();
+            if (name == u"entry") {
+                readEntry(base);
+            } else if (name == u"title") {
+                channel.title = readText(false);
+            } else if (name == u"subtitle" || name == u"tagline") {
+                channel.subtitle = readText(true);
+            } else if (name == u"updated" || name == u"modified") {
+                channel.updated = readPlain();
+            } else if (name == u"logo") {
+                channel.logo = resolved(base, readPlain());
+            } else if (name == u"icon") {
+                channel.icon = resolved(base, readPlain());
+            } else if (name == u"author" && channel.author.isEmpty()) {
+                channel.author = readAuthor();
+            } else if (name == u"link") {
+                const QString rel = relation();
+                const QUrl href = linkHref(base);
+                if (rel == u"alternate" && channel.link.isEmpty())
+                    channel.link = href;
+                else if (rel == u"self" && channel.self.isEmpty())
+                    channel.self = href;
+            } else {
+                m_reader.skipCurrentElement();
+            }
+        }
+        return true;
+    }
+
+    Channel channel;
+    std::vector<Entry> entries;
+
+private:
+    QUrl baseFor(const QUrl &parent) const
+    {
+        const QStringView base =
+            m_reader.attributes().value(kXmlNamespace, QLatin1StringView("base"));
+        return base.isEmpty() ? parent : parent.resolved(QUrl(base.trimmed().toString()));
+    }
+
+    static QUrl resolved(const QUrl &base, const QString &href)
+    {
+        return base.resolved(QUrl(href.trimmed()));
+    }
+
+    QString relation() const
+    {
+        const QString rel =
+            m_reader.attributes().value(QLatin1StringView("rel")).toString().trimmed().toLower();
+        return rel.isEmpty() ? u"alternate"_s : rel;
+    }
+
+    // A link's address, the link element itself consumed.
+    QUrl linkHref(const QUrl &parent)
+    {
+        const QUrl href = resolved(
+            baseFor(parent), m_reader.attributes().value(QLatin1StringView("href")).toString());
+        m_reader.skipCurrentElement();
+        return href;
+    }
+
+    void readEntry(const QUrl &feedBase)
+    {
+        const QUrl base = baseFor(feedBase);
+        Entry entry;
+        while (m_reader.readNextStartElement()) {
+            if (m_reader.namespaceUri() == kMedia && m_reader.name() == u"group") {
+                readMediaGroup(&entry);
+                continue;
+            }
+            if (m_reader.namespaceUri() != m_namespace) {
+                m_reader.skipCurrentElement();
+                continue;
+            }
+            const QStringView name = m_reader.name();
+            if (name == u"title") {
+                entry.title = readText(false);
+            } else if (name == u"link") {
+                const QString rel = relation();
+                const QUrl href = linkHref(base);
+                if (entry.firstLink.isEmpty())
+                    entry.firstLink = href;
+                if (rel == u"alternate" && entry.alternate.isEmpty())
+                    entry.alternate = href;
+                else if (rel == u"enclosure" && entry.enclosure.isEmpty())
+                    entry.enclosure = href;
+            } else if (name == u"content") {
+                entry.content = readText(true);
+            } else if (name == u"summary") {
+                entry.summary = readText(true);
+            } else if (name == u"published" || name == u"issued") {
+                entry.published = readPlain();
+            } else if (name == u"updated" || name == u"modified") {
+                entry.updated = readPlain();
+            } else if (name == u"id") {
+                entry.id = readPlain().trimmed();
+            } else if (name == u"author" && entry.author.isEmpty()) {
+                entry.author = readAuthor();
+            } else if (name == u"category" && entry.category.isEmpty()) {
+                entry.category =
+                    m_reader.attributes().value(QLatin1StringView("term")).toString().trimmed();
+                m_reader.skipCurrentElement();
+            } else {
+                m_reader.skipCurrentElement();
+            }
+        }
+        // An entry cut off by an error in the document is not half taken.
+        if (!m_reader.hasError())
+            entries.push_back(std::move(entry));
+    }
+
+    void readMediaGroup(Entry *entry)
+    {
+        while (m_reader.readNextStartElement()) {
+            if (m_reader.namespaceUri() == kMedia && m_reader.name() == u"description" &&
+                entry->mediaDescription.value.isEmpty()) {
+                const bool html = m_reader.attributes().value(QLatin1StringView("type")) == u"html";
+                entry->mediaDescription = {readPlain(), html};
+            } else {
+                m_reader.skipCurrentElement();
+            }
+        }
+    }
+
+    QString readAuthor()
+    {
+        QString name;
+        while (m_reader.readNextStartElement()) {
+            if (m_reader.name() == u"name" && name.isEmpty())
+                name = readPlain().trimmed();
+            else
+                m_reader.skipCurrentElement();
+        }
+        return name;
+    }
+
+    // All the text inside the element, markup of child elements left out.
+    QString readPlain()
+    {
+        QString text;
+        for (int depth = 1; depth > 0 && !m_reader.atEnd();) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                ++depth;
+                break;
+            case QXmlStreamReader::EndElement:
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+                text += m_reader.text();
+                break;
+            case QXmlStreamReader::EntityReference:
+                text += u'&' + m_reader.name() + u';';
+                break;
+            default:
+                break;
+            }
+        }
+        return text;
+    }
+
+    // The child content of an XHTML construct as markup, its wrapping div left out.
+    QString readXhtml()
+    {
+        QString out;
+        bool tagOpen = false; // a start tag written without its '>' yet
+        int depth = 1;
+        int wrapperDepth = -1;
+        const auto closeTag = [&] {
+            if (tagOpen)
+                out += u'>';
+            tagOpen = false;
+        };
+        while (depth > 0 && !m_reader.atEnd()) {
+            switch (m_reader.readNext()) {
+            case QXmlStreamReader::StartElement:
+                closeTag();
+                ++depth;
+                if (depth == 2 && wrapperDepth < 0 && m_reader.name() == u"div" &&
+                    m_reader.namespaceUri() == kXhtml) {
+                    wrapperDepth = depth;
+                    break;
+                }
+                out += u'<' + m_reader.name();
+                for (const QXmlStreamAttribute &attribute : m_reader.attributes()) {
+                    out += u' ' + attribute.qualifiedName() + u"=\"" +
+                           attribute.value().toString().toHtmlEscaped() + u'"';
+                }
+                tagOpen = true;
+                break;
+            case QXmlStreamReader::EndElement:
+                if (depth == wrapperDepth) {
+                    closeTag();
+                } else if (depth > 1) {
+                    if (tagOpen)
+                        out += u"/>";
+                    else
+                        out += u"</" + m_reader.name() + u'>';
+                    tagOpen = false;
+                }
+                --depth;
+                break;
+            case QXmlStreamReader::Characters:
+                closeTag();
+                out += m_reader.text().toString().toHtmlEscaped();
+                break;
+            case QXmlStreamReader::EntityReference:
+                closeTag();
+                out += u'&' + m_reader.name() + u';';
+                break;
+            default:
+                break;
+            }
+        }
+        return out;
+    }
+
+    // A text construct; as markup (HTML) when asMarkup, else as text (a title).
+    AtomText readText(bool asMarkup)
+    {
+        switch (textKind(m_reader.attributes())) {
+        case TextKind::Skipped:
+            m_reader.skipCurrentElement();
+            return {};
+        case TextKind::Html:
+            return {readPlain(), true};
+        case TextKind::Xhtml:
+            if (asMarkup)
+                return {readXhtml(), true};
+            return {readPlain().simplified(), false};
+        case TextKind::Text:
+            break;
+        }
+        return {readPlain(), false};
+    }
+
+    QXmlStreamReader m_reader;
+    QUrl m_address;
+    QString m_namespace;
+};
+
+// The element names the reader of the written feed looks for, as tags it would take for its
+// own: such a tag inside a value is written with its '<' as a reference the reader leaves.
+bool isReaderTag(QStringView text, qsizetype at)
+{
+    static const char16_t *const names[] = {
+        u"item",           u"title",     u"link",    u"description",   u"language",  u"copyright",
+        u"managingeditor", u"webmaster", u"pubdate", u"lastbuilddate", u"category",  u"generator",
+        u"docs",           u"cloud",     u"ttl",     u"rating",        u"textinput", u"skiphours",
+        u"skipdays",       u"image",     u"url",     u"width",         u"height",    u"author",
+        u"comments",       u"enclosure", u"guid",    u"source",        u"thumb",     u"homepage",
+        u"releasedate"};
+    qsizetype k = at + 1;
+    if (k < text.size() && text[k] == u'/')
+        ++k;
+    const QStringView rest = text.sliced(k);
+    if (rest.startsWith(u"item rdf", Qt::CaseInsensitive))
+        return true;
+    for (const char16_t *name : names) {
+        const QStringView n(name);
+        if (rest.size() > n.size() && rest.startsWith(n, Qt::CaseInsensitive) &&
+            rest[n.size()] == u'>')
+            return true;
+    }
+    return false;
+}
+
+QString withoutReaderTags(const QString &value)
+{
+    qsizetype at = value.indexOf(u'<');
+    if (at < 0)
+        return value;
+    QString out;
+    qsizetype copied = 0;
+    for (; at >= 0; at = value.indexOf(u'<', at + 1)) {
+        if (!isReaderTag(value, at))
+            continue;
+        out += QStringView(value).sliced(copied, at - copied);
+        out += u"&#60;"_s;
+        copied = at + 1;
+    }
+    out += QStringView(value).sliced(copied);
+    return out;
+}
+
+// A plain-text title keeps a '<' as the character it is, also after the reader decodes the
+// feed's entities: as a reference, which the title's display and the page both show as '<'.
+QString asTitle(const AtomText &text)
+{
+    if (text.markup)
+        return text.value;
+    QString out = text.value;
+    return out.replace(u'<', u"&#60;"_s);
+}
+
+QString asHtml(const AtomText &text)
+{
+    return text.markup ? text.value : text.value.toHtmlEscaped();
+}
+
+class RssWriter
+{
+public:
+    RssWriter(QByteArray *out, const QUrl &base) : m_writer(out), m_base(base)
+    {
+        m_writer.setAutoFormatting(true);
+        m_writer.setAutoFormattingIndent(1);
+    }
+
+    void write(const Channel &channel, const std::vector<Entry> &entries)
+    {
+        m_writer.writeStartDocument();
+        m_writer.writeStartElement(u"rss"_s);
+        m_writer.writeAttribute(u"version"_s, u"2.0"_s);
+        m_writer.writeStartElement(u"channel"_s);
+        put(u"title", asTitle(channel.title));
+        put(u"link", address(channel.link));
+        put(u"description", asHtml(channel.subtitle));
+        put(u"lastBuildDate", rfc822Date(channel.updated));
+        const QUrl image = channel.logo.isEmpty() ? channel.icon : channel.logo;
+        if (!image.isEmpty()) {
+            m_writer.writeStartElement(u"image"_s);
+            put(u"url", address(image));
+            put(u"title", asTitle(channel.title));
+            put(u"link", address(channel.link));
+            m_writer.writeEndElement();
+        }
+        for (const Entry &entry : entries)
+            writeItem(entry, channel.author);
+        m_writer.writeEndDocument();
+    }
+
+private:
+    void writeItem(const Entry &entry, const QString &feedAuthor)
+    {
+        m_writer.writeStartElement(u"item"_s);
+        put(u"title", asTitle(entry.title));
+        put(u"link", address(entry.alternate.isEmpty() ? entry.firstLink : entry.alternate));
+        put(u"guid", entry.id);
+        put(u"pubDate", rfc822Date(entry.published.isEmpty() ? entry.updated : entry.published));
+        put(u"author", entry.author.isEmpty() ? feedAuthor : entry.author);
+        put(u"category", entry.category);
+        put(u"enclosure", address(entry.enclosure));
+        const AtomText &body = !entry.content.value.trimmed().isEmpty()   ? entry.content
+                               : !entry.summary.value.trimmed().isEmpty() ? entry.summary
+                                                                          : entry.mediaDescription;
+        put(u"description", asHtml(body));
+        m_writer.writeEndElement();
+    }
+
+    QString address(const QUrl &url) const
+    {
+        if (url.isEmpty())
+            return QString();
+        return (url.isRelative() ? m_base.resolved(url) : url).toString();
+    }
+
+    void put(QStringView name, const QString &value)
+    {
+        if (!value.trimmed().isEmpty())
+            m_writer.writeTextElement(name.toString(), withoutReaderTags(value));
+    }
+
+    QXmlStreamWriter m_writer;
+    QUrl m_base;
+};
+
+} // namespace
+
+bool startsAsAtom(QByteArrayView bytes)
+{
+    qsizetype at = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        at = 3;
+    while (true) {
+        at = bytes.indexOf('<', at);
+        if (at < 0 || at + 1 >= bytes.size())
+            return false;
+        const QByteArrayView rest = bytes.sliced(at);
+        if (rest.startsWith("<!--")) {
+            const qsizetype end = bytes.indexOf("-->", at);
+            if (end < 0)
+                return false;
+            at = end + 3;
+        } else if (rest[1] == '?' || rest[1] == '!') {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    qsizetype end = at + 1;
+    while (end < bytes.size() && bytes[end] != '>' && bytes[end] != '/' && bytes[end] != ' ' &&
+           bytes[end] != '\t' && bytes[end] != '\r' && bytes[end] != '\n')
+        ++end;
+    const QByteArrayView name = bytes.sliced(at + 1, end - at - 1);
+    const qsizetype colon = name.lastIndexOf(':');
+    return name.sliced(colon + 1) == "feed";
+}
+
+QByteArray atomToRss(const QString &text, const QString &address)
+{
+    AtomReader reader(text, QUrl(address));
+    if (!reader.read())
+        return QByteArray();
+    // Without the feed's own address, links resolve against where the feed says it lives.
+    QUrl base(address);
+    if (base.isRelative() && !reader.channel.self.isRelative())
+        base = reader.channel.self;
+    QByteArray out;
+    out.reserve(text.size() + 4096);
+    RssWriter(&out, base).write(reader.channel, reader.entries);
+    return out;
+}
+
+} // namespace brindle
