@@ -12,8 +12,9 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: brindle-cli [--home DIR] (parse FILE | list | update-all | add "
-                          "[--group GROUPID] URL... | export-opml [FILE] | import-opml FILE)";
+constexpr char kUsage[] =
+    "usage: brindle-cli [--home DIR] (parse [--literal] FILE | list | update-all | add "
+    "[--group GROUPID] URL... | export-opml [FILE] | import-opml FILE)";
 
 int finish(const brindle::cli::CommandResult &result)
 {

@@ -19,7 +19,8 @@ struct CommandResult
     QString error;
 };
 
-// parse FILE: the feed file as the merge reads it, as one JSON object.
+// parse [--literal] FILE: the feed file as the merge reads it after a download's intake, as one
+// JSON object; with --literal, the file as it is.
 CommandResult runParse(const QStringList &arguments);
 
 // list: the news tree built from the store of the data home, as a JSON array.

@@ -1,11 +1,14 @@
-// brindle-cli parse FILE: what the merge would read from a feed file.
+// brindle-cli parse [--literal] FILE: what the merge would read from a feed file.
 #include "cli/cli_commands.h"
 #include "cli/cli_data_home.h"
 #include "cli/json_text.h"
 #include "core/channel_details.h"
 #include "core/file_helpers.h"
+#include "feed/feed_intake.h"
 #include "feed/feed_scanner.h"
+#include "platform/code_page.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace brindle::cli {
@@ -40,8 +43,13 @@ QString shown(const QString &name)
 
 } // namespace
 
-CommandResult runParse(const QStringList &arguments)
+CommandResult runParse(const QStringList &given)
 {
+    QStringList arguments = given;
+    // --literal: the file as it is, without the intake a download goes through.
+    const bool literal = !arguments.isEmpty() && arguments.first() == u"--literal";
+    if (literal)
+        arguments.removeFirst();
     if (arguments.isEmpty())
         return failure(QStringLiteral("parse: no FILE given"));
     if (arguments.size() > 1)
@@ -58,7 +66,16 @@ CommandResult runParse(const QStringList &arguments)
     if (!FileExists(path))
         return failure(QStringLiteral("parse: cannot read: ") + shown(path));
 
-    const QString text = Decode_Feed_Text(ReadTextFile(path));
+    QString fileText;
+    if (literal) {
+        fileText = ReadTextFile(path);
+    } else {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return failure(QStringLiteral("parse: cannot read: ") + shown(path));
+        fileText = codepage::toText(takeInFeed(file.readAll(), QString()));
+    }
+    const QString text = Decode_Feed_Text(fileText);
     CommandResult result;
     QByteArray &out = result.out;
     if (!Has_Items(text)) {

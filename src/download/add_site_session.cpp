@@ -237,7 +237,8 @@ void AddSiteSession::Read_RSS_Details(const QString &s_FileName)
 {
     StateBatch batch(*this);
     const QString fileText =
-        adoptDownloadedFeed(s_FileName, m_news.subscriptions().newsFile(m_siteId)).text;
+        adoptDownloadedFeed(s_FileName, m_news.subscriptions().newsFile(m_siteId), m_state.address)
+            .text;
 
     const QString text = Decode_Feed_Text(fileText);
     if (!Has_Items(text)) {

@@ -3,6 +3,8 @@
 #include "core/desktop_hooks.h"
 #include "core/file_helpers.h"
 #include "core/number_helpers.h"
+#include "feed/feed_intake.h"
+#include "platform/code_page.h"
 #include "platform/url_download_service.h"
 
 #include <QDir>
@@ -319,19 +321,25 @@ ProgressBarValues progressBarValues(qint32 bytesRead, qint32 totalBytes)
     return values;
 }
 
-AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile)
+AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile,
+                                const QString &address)
 {
     AdoptedFeed feed;
-    feed.text = ReadTextFile(downloadedFile);
-    feed.length = WriteTextFile(feedFile, feed.text);
+    QFile download(downloadedFile);
+    QByteArray bytes = download.open(QIODevice::ReadOnly) ? download.readAll() : QByteArray();
+    download.close();
+    feed.length = writeFeedFile(feedFile, bytes, address);
+    bytes.chop(2); // the line end writeFeedFile added
+    feed.text = codepage::toText(bytes);
     feed.stored = feed.length > 0; // even an empty text is written with its line end
     if (QFileInfo(downloadedFile).absoluteFilePath() != QFileInfo(feedFile).absoluteFilePath())
         QFile::remove(downloadedFile);
     return feed;
 }
 
-qint32 writeFeedFile(const QString &feedFile, QByteArray &content)
+qint32 writeFeedFile(const QString &feedFile, QByteArray &content, const QString &address)
 {
+    content = takeInFeed(content, address);
     content += QByteArrayLiteral("\r\n");
     if (!WriteFileBytes(feedFile, content, ExistingFile::Replace, nullptr, FileSync::Unsynced))
         return 0;

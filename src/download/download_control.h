@@ -37,23 +37,25 @@ struct ProgressBarValues
 };
 ProgressBarValues progressBarValues(qint32 bytesRead, qint32 totalBytes);
 
-// Moves a finished download into a subscription's feed file: the text is copied over and the
-// download removed, unless it was saved as that very file. The download is removed by its exact
-// name (names taken from addresses may hold wildcard characters). Returns the text written and
-// its length as WriteTextFile reports it, and whether the feed file now holds it (false when it
-// could not be written: the old one then stays).
+// Moves a finished download into a subscription's feed file: its bytes go through the feed
+// intake (address is where the feed came from) and are written as writeFeedFile does, and the
+// download is removed, unless it was saved as that very file. The download is removed by its
+// exact name (names taken from addresses may hold wildcard characters). Returns the text written
+// (byte per character, without the line end) and the file's length, and whether the feed file
+// now holds it (false when it could not be written: the old one then stays).
 struct AdoptedFeed
 {
     QString text;
     qint32 length = 0;
     bool stored = false;
 };
-AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile);
-// Writes a feed kept in memory as a subscription's feed file: its bytes followed by CR LF, as
-// adoptDownloadedFeed writes it; content becomes the file's bytes. Not synced: the store holds
-// what must survive a crash, and a feed file lost to one is simply fetched again. Returns the
-// file's length, 0 when it could not be written (the old one then stays).
-qint32 writeFeedFile(const QString &feedFile, QByteArray &content);
+AdoptedFeed adoptDownloadedFeed(const QString &downloadedFile, const QString &feedFile,
+                                const QString &address);
+// Writes a feed kept in memory as a subscription's feed file: its bytes through the feed intake
+// (address is where it came from), followed by CR LF; content becomes the file's bytes. Not synced:
+// the store holds what must survive a crash, and a feed file lost to one is simply fetched again.
+// Returns the file's length, 0 when it could not be written (the old one then stays).
+qint32 writeFeedFile(const QString &feedFile, QByteArray &content, const QString &address);
 
 // Downloads one file at a time into a folder through the platform's URL download service and
 // turns the service's notifications into its own events. A plain component: the program keeps

@@ -271,7 +271,7 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const QString feedFile = subscriptions.newsFile(siteId);
     QByteArray content = m_control.takeContent();
-    const qint32 length = writeFeedFile(feedFile, content);
+    const qint32 length = writeFeedFile(feedFile, content, m_control.FileURL());
     // Nothing is called complete that was not kept: a feed file or a merge the disk or a
     // locked store refused is a failed download, and the old feed stays.
     if (length == 0) {

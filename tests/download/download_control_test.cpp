@@ -620,14 +620,14 @@ TEST(AdoptDownloadedFeedTest, MovesTheTextAndRemovesExactlyTheDownload)
     ASSERT_EQ(WriteTextFile(download, u"<rss>new</rss>"_s), 16);
     WriteTextFile(feedFile, u"<rss>old</rss>"_s);
 
-    const AdoptedFeed feed = adoptDownloadedFeed(download, feedFile);
+    const AdoptedFeed feed = adoptDownloadedFeed(download, feedFile, QString());
     EXPECT_EQ(feed.text, u"<rss>new</rss>\r\n"_s);
     EXPECT_EQ(feed.length, 18); // written with its own CR LF
     EXPECT_FALSE(QFile::exists(download));
     EXPECT_EQ(ReadTextFile(feedFile), feed.text + u"\r\n"_s);
 
     // Saved straight into the feed file: it stays.
-    EXPECT_EQ(adoptDownloadedFeed(feedFile, feedFile).length, 20);
+    EXPECT_EQ(adoptDownloadedFeed(feedFile, feedFile, QString()).length, 20);
     EXPECT_TRUE(QFile::exists(feedFile));
 }
 
