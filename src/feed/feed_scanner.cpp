@@ -12,14 +12,12 @@
 namespace brindle {
 namespace {
 
-// One UTF-16 unit in lower case. QChar::toLower maps one unit to one unit, so a position found
-// by comparing lowered units is a position in the original text; lower-casing the whole text
-// with QString::toLower would not keep that (it turns U+0130 into two units).
+// One UTF-16 unit in lower case, in ASCII only: tag names are ASCII, and no other character
+// may stand for one of their letters (the Kelvin sign is no "k", U+0130 no "i"). One unit maps
+// to one unit, so a position found by comparing lowered units is one in the original text.
 inline char16_t lowerUnit(char16_t c)
 {
-    if (c < 0x80)
-        return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
-    return static_cast<char16_t>(QChar::toLower(char32_t(c)));
+    return (c >= u'A' && c <= u'Z') ? char16_t(c + (u'a' - u'A')) : c;
 }
 
 QString lowerUnits(QStringView text)
@@ -67,11 +65,10 @@ public:
                 ++k;
             m_fallback[std::size_t(i)] = k;
         }
-        // In lower case several characters can stand for one letter ('K', 'k' and the Kelvin
-        // sign); any other ASCII character only stands for itself and can be looked for as is.
+        // Without case a letter stands for two characters; any other character only for
+        // itself and can be looked for as is.
         const char16_t first = m > 0 ? m_pattern[0].unicode() : u'\0';
-        m_jump =
-            m > 0 && (m_mode == Case::Match || (first < 0x80 && !(first >= u'a' && first <= u'z')));
+        m_jump = m > 0 && (m_mode == Case::Match || !(first >= u'a' && first <= u'z'));
     }
 
     qsizetype size() const { return m_pattern.size(); }

@@ -78,40 +78,42 @@ private:
 };
 
 // One UTF-8 sequence whose lead byte is at least 0x80, as the character it stands for, or 0
-// when it is broken, cut short or not the shortest form. On 0 only the lead byte counts as
-// read: the bytes after it are read again on their own.
+// when it is broken, cut short or not the shortest form. A broken sequence counts once: on 0,
+// the bytes that still fitted it count as read, and the first byte that did not is read again
+// on its own. The second byte's range rules out overlong forms, surrogates and codes above
+// U+10FFFF as soon as they show.
 char32_t readSequence(unsigned lead, ByteReader &bytes)
 {
     int following = 0;
     char32_t code = 0;
-    char32_t least = 0;
+    unsigned secondLow = 0x80;
+    unsigned secondHigh = 0xBF;
     if (lead >= 0xC2 && lead < 0xE0) {
         following = 1;
         code = lead & 0x1F;
-        least = 0x80;
     } else if (lead >= 0xE0 && lead < 0xF0) {
         following = 2;
         code = lead & 0x0F;
-        least = 0x800;
+        secondLow = lead == 0xE0 ? 0xA0 : 0x80;
+        secondHigh = lead == 0xED ? 0x9F : 0xBF;
     } else if (lead >= 0xF0 && lead < 0xF5) {
         following = 3;
         code = lead & 0x07;
-        least = 0x10000;
+        secondLow = lead == 0xF0 ? 0x90 : 0x80;
+        secondHigh = lead == 0xF4 ? 0x8F : 0xBF;
     } else {
         return 0; // a continuation byte alone, an overlong lead or no lead at all
     }
-    const char16_t *const afterLead = bytes.position();
     for (int k = 0; k < following; ++k) {
+        const char16_t *const before = bytes.position();
         const unsigned byte = bytes.atEnd() ? 0 : bytes.next();
-        if ((byte & 0xC0) != 0x80) {
-            bytes.rewind(afterLead);
+        const unsigned low = k == 0 ? secondLow : 0x80;
+        const unsigned high = k == 0 ? secondHigh : 0xBF;
+        if (byte < low || byte > high) {
+            bytes.rewind(before);
             return 0;
         }
         code = (code << 6) | (byte & 0x3F);
-    }
-    if (code < least || code > 0x10FFFF || QChar::isSurrogate(code)) {
-        bytes.rewind(afterLead);
-        return 0;
     }
     return code;
 }
@@ -458,8 +460,47 @@ char32_t displayReferenceAt(const QString &text, qsizetype i, qsizetype *end)
 
 } // namespace
 
-QString plainDisplayText(const QString &text)
+namespace {
+
+// The end of the markup tag that starts at i ("<b>", "</i>", "<br/>", "<!-- -->"), or -1 when
+// no tag starts there ("a < b", "<3").
+qsizetype tagEnd(const QString &text, qsizetype i)
 {
+    if (i + 1 >= text.size())
+        return -1;
+    const QChar next = text[i + 1];
+    const bool letter = (next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z');
+    if (!letter && next != u'/' && next != u'!')
+        return -1;
+    const qsizetype close = text.indexOf(u'>', i + 1);
+    return close < 0 ? -1 : close + 1;
+}
+
+QString withoutTags(const QString &text)
+{
+    qsizetype at = text.indexOf(u'<');
+    if (at < 0)
+        return text;
+    QString out;
+    out.reserve(text.size());
+    qsizetype copied = 0;
+    for (; at >= 0; at = text.indexOf(u'<', at + 1)) {
+        const qsizetype end = tagEnd(text, at);
+        if (end < 0)
+            continue;
+        out += QStringView(text).mid(copied, at - copied);
+        copied = end;
+        at = end - 1;
+    }
+    out += QStringView(text).mid(copied);
+    return out;
+}
+
+} // namespace
+
+QString plainDisplayText(const QString &stored)
+{
+    const QString text = withoutTags(stored);
     qsizetype at = text.indexOf(u"&#");
     if (at < 0)
         return text; // the usual case: shared, no copy

@@ -75,6 +75,9 @@ TEST(GetElement, FirstExactElementComparedWithoutCase)
         // U+0130 lower-cases to two units in a whole-string conversion; positions must still
         // index the original text.
         {u"title"_s, u"\u0130\u0130\u0130<title>News</title>"_s, u"News"_s},
+        // Tag names are lower-cased in ASCII only: the Kelvin sign is no "k", U+0130 no "i".
+        {u"link"_s, u"<lin\u212A>x</lin\u212A><link>y</link>"_s, u"y"_s},
+        {u"title"_s, u"<t\u0130tle>x</t\u0130tle><TITLE>y</TITLE>"_s, u"y"_s},
         {u"title"_s, u"a"_s + QChar(0) + u"<title>x"_s + QChar(0) + u"y</title>"_s,
          u"x"_s + QChar(0) + u"y"_s},
         {u"title"_s, QString(), QString()},

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
-#include <QStringDecoder>
 
 #include <utility>
 
@@ -49,9 +48,60 @@ QString decodeUtf8(const QString &text)
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom |
-                                                     QStringDecoder::Flag::Stateless);
-    return decoder.decode(bytes);
+    // The well-formed sequences as the Unicode standard tabulates them: per range of lead
+    // bytes, the range each following byte must lie in. A sequence broken after k fitting
+    // bytes is one U+FFFD for those k bytes; a byte no row starts with is one U+FFFD.
+    struct Row
+    {
+        int leadLow, leadHigh, following;
+        int ranges[3][2];
+    };
+    static const Row rows[] = {
+        {0xC2, 0xDF, 1, {{0x80, 0xBF}}},
+        {0xE0, 0xE0, 2, {{0xA0, 0xBF}, {0x80, 0xBF}}},
+        {0xE1, 0xEC, 2, {{0x80, 0xBF}, {0x80, 0xBF}}},
+        {0xED, 0xED, 2, {{0x80, 0x9F}, {0x80, 0xBF}}},
+        {0xEE, 0xEF, 2, {{0x80, 0xBF}, {0x80, 0xBF}}},
+        {0xF0, 0xF0, 3, {{0x90, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+        {0xF1, 0xF3, 3, {{0x80, 0xBF}, {0x80, 0xBF}, {0x80, 0xBF}}},
+        {0xF4, 0xF4, 3, {{0x80, 0x8F}, {0x80, 0xBF}, {0x80, 0xBF}}},
+    };
+    QString out;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            out += QChar(lead);
+            ++i;
+            continue;
+        }
+        const Row *row = nullptr;
+        for (const Row &candidate : rows) {
+            if (lead >= candidate.leadLow && lead <= candidate.leadHigh)
+                row = &candidate;
+        }
+        int fitted = 0;
+        while (row && fitted < row->following && i + 1 + fitted < bytes.size()) {
+            const int b = static_cast<unsigned char>(bytes[i + 1 + fitted]);
+            if (b < row->ranges[fitted][0] || b > row->ranges[fitted][1])
+                break;
+            ++fitted;
+        }
+        if (row && fitted == row->following) {
+            char32_t code = char32_t(lead) & (0x7F >> (fitted + 1));
+            for (int k = 1; k <= fitted; ++k)
+                code = (code << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
+            // Not fromUcs4, which would take a leading U+FEFF for a byte-order mark.
+            if (code < 0x10000) {
+                out += QChar(char16_t(code));
+            } else {
+                out += QChar(QChar::highSurrogate(code));
+                out += QChar(QChar::lowSurrogate(code));
+            }
+        } else
+            out += QChar(QChar::ReplacementCharacter);
+        i += 1 + fitted;
+    }
+    return out;
 }
 
 QStringList feedFilePaths()

@@ -123,6 +123,35 @@ TEST(DecodeUtf8, InvalidSequencesDoNotStopDecoding)
     EXPECT_TRUE(decoded.contains(QChar::ReplacementCharacter));
 }
 
+TEST(DecodeUtf8, EachBrokenSequenceIsOneReplacementCharacter)
+{
+    const QString r(QChar::ReplacementCharacter);
+    const struct
+    {
+        const char *bytes;
+        QString decoded;
+    } cases[] = {
+        {"c\xE2\x82"
+         "d",
+         u"c"_s + r + u"d"_s},
+        {"\xF0\x9F\x98"
+         "A",
+         r + u"A"_s},
+        {"\xF0\x9F\x98", r},
+        {"\xE2\x82\xE2\x82\xAC", r + u"\u20AC"_s},
+        {"\x80\x80", r + r},
+        {"\xC0\xAF", r + r},
+        // Overlong, surrogate and too high: broken at the second byte.
+        {"\xE0\x80\x80", r + r + r},
+        {"\xED\xA0\x80", r + r + r},
+        {"\xF4\x90\x80\x80", r + r + r + r},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QByteArray(c.bytes).toHex().toStdString());
+        EXPECT_EQ(Decode_UTF8(bytes(c.bytes)), c.decoded);
+    }
+}
+
 TEST(FlattenWhitespace, KeepOrDropSpaces)
 {
     const QString text = QStringLiteral(" a\r\nb\tc d ");
@@ -158,6 +187,11 @@ TEST(PlainDisplayText, DecodesTheNumericReferencesLeftInTitles)
          u"&#0;&#10;&#x7f;&#xD800;&#1114112;&#99999999999;"_s},
         {u"plain"_s, u"plain"_s},
         {u"&#&#8217;"_s, u"&#\u2019"_s},
+        // Markup tags go; what only looks a little like one stays. A reference to '<' is text.
+        {u"It&#8217;s <i>winter</i> again<br/>"_s, u"It\u2019s winter again"_s},
+        {u"<span class=\"x\">a</span> <!-- c -->b"_s, u"a b"_s},
+        {u"a < b, <3, x<>y, <unclosed"_s, u"a < b, <3, x<>y, <unclosed"_s},
+        {u"&#60;b&#62; &#60;/item>"_s, u"<b> </item>"_s},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.stored.toStdString());
