@@ -1,5 +1,7 @@
 #include "ui/title_panel_widget.h"
 
+#include "feed/text_decoding.h"
+
 #include <QEnterEvent>
 #include <QEvent>
 #include <QFont>
@@ -127,7 +129,8 @@ void TitlePanelWidget::showTitlePanel(const TitlePanelContent &content)
     m_logo->resize(content.hideLogo ? QSize(0, 0) : m_logoPicture.size());
     m_logo->setVisible(!content.hideLogo);
 
-    m_title->setText(content.title);
+    // Shown as plain text: markup tags out, numeric references decoded; the stored title stays.
+    m_title->setText(plainDisplayText(content.title));
     m_caption->setText(content.linkCaption);
     m_link->setText(content.link);
     applyColours();

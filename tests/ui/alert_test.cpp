@@ -267,12 +267,14 @@ TEST_F(AlertTest, FeedTextShowsAsPlainClippedTextAndAnEmptyTitleIsReplaced)
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
     const QStringList lines = alert->messageLabel()->text().split(u'\n');
     ASSERT_EQ(lines.size(), 2);
-    // Shown as written, not as markup; how much of it fits depends on the font at hand.
-    EXPECT_TRUE(lines[0].startsWith(u"<b>Bold</b> <img"_s)) << lines[0].toStdString();
+    // Shown as plain text without the markup tags (a label taking it for markup would load
+    // the picture); how much of it fits depends on the font at hand.
+    EXPECT_TRUE(lines[0].startsWith(u"Bold"_s)) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(u'<')) << lines[0].toStdString();
     EXPECT_TRUE(lines[1].startsWith(u"has WWW"_s));
     EXPECT_LT(lines[1].size(), 200);
     EXPECT_LE(alert->messageLabel()->geometry().right(), alert->body()->width());
-    EXPECT_EQ(alert->message(), markup + u"\r\nhas "_s + longWord);
+    EXPECT_EQ(alert->message(), u"Bold \r\nhas "_s + longWord);
 }
 
 TEST_F(AlertTest, NumericReferencesLeftInFeedTitlesShowAsTheirCharacters)

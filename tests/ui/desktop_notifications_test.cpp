@@ -130,15 +130,15 @@ TEST_F(DesktopNotificationsTest, AlertsBecomeNotificationsAndTheDefaultActionRes
         QTest::qWaitFor([&] { return notifications.bodyText(u"<b>"_s) == u"&lt;b&gt;"_s; }, 10000));
 
     alerts.Raise_Alert(u"Error encountered..."_s,
-                       u"<b>Feed</b>\r\nhas failed to download\r\n5 times in succession."_s, 0,
-                       false);
+                       u"<b>Feed</b> 1 < 2\r\nhas failed to download\r\n5 times in succession."_s,
+                       0, false);
     alerts.Raise_Alert(QString(), u"Daily & more\r\nhas 2 new items."_s, 20, true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.openCount() == 2; }, 10000));
     ASSERT_EQ(fake.shown.size(), 2);
     EXPECT_EQ(fake.shown[0].application, u"Brindle"_s);
     EXPECT_EQ(fake.shown[0].summary, u"Error encountered..."_s);
     EXPECT_EQ(fake.shown[0].body,
-              u"&lt;b&gt;Feed&lt;/b&gt;\nhas failed to download\n5 times in succession."_s);
+              u"Feed 1 &lt; 2\nhas failed to download\n5 times in succession."_s);
     EXPECT_TRUE(fake.shown[0].actions.isEmpty());
     EXPECT_EQ(fake.shown[0].timeout, 0);
     EXPECT_EQ(fake.shown[1].summary, u"Brindle 0.1 build 1"_s);

@@ -257,12 +257,14 @@ TEST(NewsTreeModel, RolesShowTextBoldColourAndIcon)
     const QModelIndex readIndex = model.indexOf(read);
     const QModelIndex groupIndex = model.indexOf(group);
     EXPECT_EQ(model.columnCount(), 1);
-    EXPECT_EQ(freshIndex.data().toString(), u"<b>Bold</b> & news"_s);
+    // Shown without its markup tags; the node keeps the title as stored.
+    EXPECT_EQ(freshIndex.data().toString(), u"Bold & news"_s);
+    EXPECT_EQ(fresh->text(), u"<b>Bold</b> & news"_s);
     EXPECT_EQ(freshIndex.data(NewsTreeModel::NodeRole).value<NewsNode *>(), fresh);
-    // The tooltip holds the whole title, its markup shown as text.
+    // The tooltip holds the whole title as shown, as text.
     QTextDocument tip;
     tip.setHtml(freshIndex.data(Qt::ToolTipRole).toString());
-    EXPECT_EQ(tip.toPlainText(), u"<b>Bold</b> & news"_s);
+    EXPECT_EQ(tip.toPlainText(), u"Bold & news"_s);
 
     EXPECT_TRUE(freshIndex.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_TRUE(siteIndex.data(Qt::FontRole).value<QFont>().bold());

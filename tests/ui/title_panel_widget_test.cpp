@@ -174,10 +174,10 @@ TEST_F(TitlePanelWidgetTest, MissingOrEmptyLogoFileShowsTheDefaultLogo)
     }
 }
 
-TEST_F(TitlePanelWidgetTest, FeedTextIsShownLiterally)
+TEST_F(TitlePanelWidgetTest, FeedTextIsShownAsPlainText)
 {
     TitlePanelContent content = itemContent(logoFile);
-    content.title = QStringLiteral("<img src=/etc/passwd> <b>x</b>");
+    content.title = QStringLiteral("<img src=/etc/passwd>It&#8217;s <b>x</b>");
     content.linkCaption = QStringLiteral("<i>GUID</i>: ");
     content.link = QStringLiteral("<a href=\"javascript:x\">y</a>");
     panel.showTitlePanel(content);
@@ -186,13 +186,14 @@ TEST_F(TitlePanelWidgetTest, FeedTextIsShownLiterally)
          {panel.logo(), panel.titleLabel(), panel.captionLabel(), panel.linkLabel()}) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
     }
-    EXPECT_EQ(panel.titleLabel()->text(), content.title);
+    // The title without its markup tags and with its references decoded; the rest literally.
+    EXPECT_EQ(panel.titleLabel()->text(), QStringLiteral("It\u2019s x"));
     EXPECT_EQ(panel.captionLabel()->text(), content.linkCaption);
     EXPECT_EQ(panel.linkLabel()->text(), content.link);
     // Drawn as text, the markup takes the room of all its characters (as markup it would shrink
-    // to the single bold "x").
-    const QFontMetrics metrics(panel.titleLabel()->font());
-    EXPECT_GE(panel.titleLabel()->width(), metrics.horizontalAdvance(content.title));
+    // to the single "y").
+    const QFontMetrics metrics(panel.linkLabel()->font());
+    EXPECT_GE(panel.linkLabel()->width(), metrics.horizontalAdvance(content.link));
 }
 
 TEST_F(TitlePanelWidgetTest, ColoursComeFromTheContent)
