@@ -7,6 +7,7 @@
 #include "core/text_helpers.h"
 #include "download/queue_tick.h"
 #include "feed/feed_address.h"
+#include "feed/feed_discovery.h"
 #include "feed/feed_merge.h"
 #include "feed/feed_scanner.h"
 #include "feed/icon_check.h"
@@ -118,8 +119,14 @@ void AddSiteSession::check()
     if (m_state.busy || m_state.address.isEmpty())
         return;
     StateBatch batch(*this);
+    m_followedPage = false;
+    checkAddress(normaliseFeedAddress(m_state.address));
+}
+
+void AddSiteSession::checkAddress(const QString &address)
+{
     const AppContext &context = m_news.context();
-    m_state.address = normaliseFeedAddress(m_state.address);
+    m_state.address = address;
     m_siteId = siteIdForAddress(m_state.address);
     const QString folder = context.customFolder + m_siteId;
     CreateFolder(folder);
@@ -242,6 +249,8 @@ void AddSiteSession::Read_RSS_Details(const QString &s_FileName)
 
     const QString text = Decode_Feed_Text(fileText);
     if (!Has_Items(text)) {
+        if (followFeedNamedBy(fileText))
+            return;
         m_queue.clear();
         reportNotAFeed(fileText);
         return;
@@ -252,6 +261,20 @@ void AddSiteSession::Read_RSS_Details(const QString &s_FileName)
     m_state.channelTitle = m_channel[ChannelDetails::Title];
     m_state.channelLink = m_channel[ChannelDetails::Link];
     m_state.channelDescription = m_channel[ChannelDetails::Description];
+}
+
+bool AddSiteSession::followFeedNamedBy(const QString &pageText)
+{
+    // One step only: a page found on a page is not followed further.
+    const QString found =
+        m_followedPage ? QString() : discoveredFeedAddress(pageText, m_state.address);
+    if (found.isEmpty())
+        return false;
+    m_followedPage = true;
+    m_log.add(u"Found the feed "_s + found + u" on the page "_s + m_state.address, LogInformation);
+    // The address box shows the feed that is checked now.
+    checkAddress(normaliseFeedAddress(found));
+    return true;
 }
 
 void AddSiteSession::reportNotAFeed(const QString &feedText)

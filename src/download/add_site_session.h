@@ -148,6 +148,10 @@ private:
     void onComplete(qint32 bytes);
     void onError(qint32 e, const QString &error);
     void failFeed(qint32 e);
+    // Checks the address as it stands (normalised): a new SiteId, its folder, the downloads.
+    void checkAddress(const QString &address);
+    // A page that names a feed: that feed is checked instead, the address box showing it.
+    bool followFeedNamedBy(const QString &pageText);
     void reportNotAFeed(const QString &feedText);
     void ADD_Site_To_List(const QString &siteId);
     void showMessage(AddSiteMessages::Icon icon, const QString &title, const QString &text);
@@ -168,6 +172,7 @@ private:
     QString m_readSiteId;
     QString m_readAddress;
     ChannelDetails m_channel;
+    bool m_followedPage = false; // the running check follows the feed a page named
 };
 
 } // namespace brindle

@@ -425,3 +425,76 @@ TEST_F(AddSiteSessionTest, TheLinksListIsHandedOverOrItsFailureLogged)
     EXPECT_EQ(log.lines()[0].iconKey, u"log_error"_s);
     EXPECT_TRUE(messages.shown.empty());
 }
+
+namespace {
+
+// An Atom feed whose one entry links relative to the feed.
+const QByteArray kAtomFeed =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?><feed xmlns=\"http://www.w3.org/2005/Atom\">"
+    "<title>Atom Channel</title><entry><title>Entry one</title><link href=\"/blog/1\"/>"
+    "<id>e1</id></entry><entry><title>Entry two</title><link href=\"/blog/2\"/><id>e2</id>"
+    "</entry></feed>";
+
+QByteArray pageNaming(const QByteArray &type, const QByteArray &href)
+{
+    return "<!DOCTYPE html><html><head><title>Blog</title><link rel=\"alternate\" type=\"" + type +
+           "\" href=\"" + href + "\"></head><body>Hello</body></html>";
+}
+
+} // namespace
+
+TEST_F(AddSiteSessionTest, AnAtomFeedIsReadAndAddedWithItsEntriesAsItems)
+{
+    server.route(u"/atom.xml"_s, HttpTestServer::ok(kAtomFeed, "application/atom+xml"));
+    const QString address = server.url(u"/atom.xml"_s);
+    check(address);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(session->state().channelTitle, u"Atom Channel"_s);
+    const QString siteId = session->addSite();
+    ASSERT_EQ(siteId, StringCRC32(address.toLower()));
+    ASSERT_EQ(world.subscriptions().siteValue(siteId, u"Total Items"_s).toNumber(), 2);
+    EXPECT_EQ(world.itemValue(siteId, 1, u"Title"_s), u"Entry one"_s);
+    EXPECT_EQ(world.itemValue(siteId, 1, u"Link"_s), server.url(u"/blog/1"_s));
+}
+
+TEST_F(AddSiteSessionTest, APageThatNamesAFeedHasThatFeedCheckedInstead)
+{
+    server.route(
+        u"/blog"_s,
+        HttpTestServer::ok(pageNaming("application/atom+xml", "/blog/atom.xml"), "text/html"));
+    server.route(u"/blog/atom.xml"_s, HttpTestServer::ok(kAtomFeed, "application/atom+xml"));
+    const QString page = server.url(u"/blog"_s);
+    const QString feed = server.url(u"/blog/atom.xml"_s);
+    check(page + u'/');
+
+    // The address box says which feed was found and checked; nothing else is shown.
+    EXPECT_EQ(session->state().address, feed);
+    EXPECT_EQ(session->state().channelTitle, u"Atom Channel"_s);
+    EXPECT_TRUE(session->state().addSiteEnabled);
+    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(
+        log.lines().last().text.endsWith(u"Found the feed "_s + feed + u" on the page "_s + page))
+        << log.lines().last().text.toStdString();
+
+    const QString siteId = session->addSite();
+    EXPECT_EQ(siteId, StringCRC32(feed.toLower()));
+    EXPECT_EQ(siteText(siteId, u"RSS URL"_s), feed);
+    EXPECT_EQ(world.subscriptions().siteValue(siteId, u"Total Items"_s).toNumber(), 2);
+}
+
+TEST_F(AddSiteSessionTest, APageNamingAnotherPageIsNotFollowedFurther)
+{
+    server.route(u"/a.html"_s,
+                 HttpTestServer::ok(pageNaming("application/rss+xml", "/b.html"), "text/html"));
+    server.route(u"/b.html"_s,
+                 HttpTestServer::ok(pageNaming("application/rss+xml", "/c.xml"), "text/html"));
+    server.route(u"/c.xml"_s, HttpTestServer::ok(kFeed));
+    check(server.url(u"/a.html"_s));
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.startsWith(
+        u"The file retrived does not appear to be in a valid RSS format."_s));
+    EXPECT_EQ(server.hits(u"/c.xml"_s), 0);
+    EXPECT_FALSE(session->state().addSiteEnabled);
+}
