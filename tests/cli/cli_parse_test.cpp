@@ -114,7 +114,6 @@ TEST(CliParse, TextWithoutItemsHasNoChannel)
         const char *content; // written to path first unless null
         QString path;
     } cases[] = {
-        {"atom feed", nullptr, dataFile("atom_no_items.xml")},
         {"empty file", "", dir.filePath(u"empty.xml"_s)},
         {"start tags only", "<channel><title>T</title><item><item>", dir.filePath(u"open.xml"_s)},
     };
@@ -126,6 +125,35 @@ TEST(CliParse, TextWithoutItemsHasNoChannel)
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, QByteArray("{\"channel\": null, \"items\": []}\n"));
     }
+}
+
+TEST(CliParse, ShowsTheFeedAfterTheIntakeAndLiterallyTheFileAsItIs)
+{
+    const QString atom = dataFile("atom_no_items.xml");
+    const CommandResult literal = runParse({u"--literal"_s, atom});
+    ASSERT_EQ(literal.status, 0) << literal.error.toStdString();
+    EXPECT_EQ(literal.out, QByteArray("{\"channel\": null, \"items\": []}\n"));
+
+    const CommandResult read = runParse({atom});
+    ASSERT_EQ(read.status, 0) << read.error.toStdString();
+    const QJsonObject root = parsedOutput(read);
+    EXPECT_EQ(root.value(u"channel").toObject().value(u"Link").toString(),
+              u"http://atom.example.org/"_s);
+    const QJsonArray items = root.value(u"items").toArray();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].toObject().value(u"Title").toString(), u"Entry one"_s);
+    EXPECT_EQ(items[0].toObject().value(u"GUID").toString(), u"urn:example:1"_s);
+
+    // An RSS item with only a dc:date: a date after the intake, none in the file as it is.
+    const QString rss = dataFile("rss2_channel_and_items.xml");
+    const auto thirdDate = [](const CommandResult &result) {
+        return parsedOutput(result).value(u"items").toArray()[2].toObject().value(u"PubDate");
+    };
+    EXPECT_EQ(thirdDate(runParse({u"--literal"_s, rss})).toString(), QString());
+    EXPECT_EQ(thirdDate(runParse({rss})).toString(), u"Mon, 01 Jan 2024 00:00:00 GMT"_s);
+    // Apart from that, the two read the same.
+    EXPECT_EQ(runParse({u"--literal"_s, dataFile("rdf_items.xml")}).out,
+              runParse({dataFile("rdf_items.xml")}).out);
 }
 
 TEST(CliParse, KeepsGreekAndJapaneseText)
@@ -154,6 +182,7 @@ TEST(CliParse, RefusesBadArguments)
         QStringList arguments;
     } cases[] = {
         {"no file", {}},
+        {"no file after --literal", {u"--literal"_s}},
         {"extra argument", {feed, u"more"_s}},
         {"missing file", {dataFile("no_such_feed.xml")}},
         {"missing file with a line break in its name", {dataFile("no_such\nfeed.xml")}},

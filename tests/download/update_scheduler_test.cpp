@@ -509,3 +509,29 @@ TEST_F(SchedulerDownloadTest, ValidatorsAboveOneKilobyteAreNotKept)
                                   QString::fromLatin1(kLastModified)}));
     }
 }
+
+// What an update writes as the feed file has been through the intake: an Atom feed gets its
+// entries as items, a Cyrillic feed in a single-byte code page its letters.
+TEST_F(SchedulerDownloadTest, TheFeedFileIsWhatTheIntakeMakesOfTheDownload)
+{
+    server.route(
+        u"/atom.xml"_s,
+        HttpTestServer::ok("<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>A</title>"
+                           "<entry><title>One</title><link href=\"p/1\"/></entry>"
+                           "<entry><title>Two</title><link href=\"p/2\"/></entry></feed>"));
+    update(u"/atom.xml"_s);
+    EXPECT_TRUE(logTexts().last().startsWith(u"Daily complete ("_s))
+        << logTexts().last().toStdString();
+    EXPECT_TRUE(fileBytes(folder() + u"/news.xml"_s).contains("<rss version=\"2.0\">"));
+    ASSERT_EQ(number(u"Total Items"_s), 2);
+    EXPECT_EQ(world.itemValue(site, 2, u"Link"_s), server.url(u"/p/2"_s));
+
+    server.route(u"/ru.xml"_s,
+                 HttpTestServer::ok("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
+                                    "<rss><channel><title>C</title><item><title>"
+                                    "\xcf\xf0\xe8\xe2\xe5\xf2</title></item>"
+                                    "</channel></rss>"));
+    update(u"/ru.xml"_s);
+    ASSERT_EQ(number(u"Total Items"_s), 1);
+    EXPECT_EQ(world.itemValue(site, 1, u"Title"_s), u"\u041F\u0440\u0438\u0432\u0435\u0442"_s);
+}
