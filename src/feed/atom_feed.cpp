@@ -1,11 +1,13 @@
 #include "feed/atom_feed.h"
 
 #include "feed/feed_dates.h"
+#include "platform/code_page.h"
 
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cstring>
 #include <vector>
 
 namespace brindle {
@@ -80,6 +82,8 @@ TextKind textKind(const QXmlStreamAttributes &attributes)
 class AtomReader
 {
 public:
+    // UTF-8 bytes are read as they are; a text in the code page comes as a string.
+    AtomReader(const QByteArray &utf8, const QUrl &address) : m_reader(utf8), m_address(address) {}
     AtomReader(const QString &text, const QUrl &address) : m_reader(text), m_address(address) {}
 
     // False when the document is refused or no Atom feed.
@@ -345,23 +349,39 @@ private:
 // own: such a tag inside a value is written with its '<' as a reference the reader leaves.
 bool isReaderTag(QStringView text, qsizetype at)
 {
-    static const char16_t *const names[] = {
-        u"item",           u"title",     u"link",    u"description",   u"language",  u"copyright",
-        u"managingeditor", u"webmaster", u"pubdate", u"lastbuilddate", u"category",  u"generator",
-        u"docs",           u"cloud",     u"ttl",     u"rating",        u"textinput", u"skiphours",
-        u"skipdays",       u"image",     u"url",     u"width",         u"height",    u"author",
-        u"comments",       u"enclosure", u"guid",    u"source",        u"thumb",     u"homepage",
-        u"releasedate"};
+    static const char *const names[] = {
+        "item",           "title",     "link",    "description",   "language",  "copyright",
+        "managingeditor", "webmaster", "pubdate", "lastbuilddate", "category",  "generator",
+        "docs",           "cloud",     "ttl",     "rating",        "textinput", "skiphours",
+        "skipdays",       "image",     "url",     "width",         "height",    "author",
+        "comments",       "enclosure", "guid",    "source",        "thumb",     "homepage",
+        "releasedate"};
     qsizetype k = at + 1;
     if (k < text.size() && text[k] == u'/')
         ++k;
-    const QStringView rest = text.sliced(k);
-    if (rest.startsWith(u"item rdf", Qt::CaseInsensitive))
+    // The name in lower case, as long as it could be one of them.
+    char name[16];
+    int length = 0;
+    for (; k < text.size() && length < int(sizeof name); ++k, ++length) {
+        const char16_t c = text[k].unicode();
+        if (c >= u'A' && c <= u'Z')
+            name[length] = char(c + (u'a' - u'A'));
+        else if (c >= u'a' && c <= u'z')
+            name[length] = char(c);
+        else
+            break;
+    }
+    if (k >= text.size())
+        return false;
+    const QStringView after = text.sliced(k);
+    if (length == 4 && std::memcmp(name, "item", 4) == 0 &&
+        after.startsWith(u" rdf", Qt::CaseInsensitive))
         return true;
-    for (const char16_t *name : names) {
-        const QStringView n(name);
-        if (rest.size() > n.size() && rest.startsWith(n, Qt::CaseInsensitive) &&
-            rest[n.size()] == u'>')
+    if (after.front() != u'>')
+        return false;
+    for (const char *candidate : names) {
+        if (std::strlen(candidate) == std::size_t(length) &&
+            std::memcmp(candidate, name, std::size_t(length)) == 0)
             return true;
     }
     return false;
@@ -400,31 +420,41 @@ QString asHtml(const AtomText &text)
     return text.markup ? text.value : text.value.toHtmlEscaped();
 }
 
+// The written element names, made once.
+const QString kAuthor = u"author"_s;
+const QString kCategory = u"category"_s;
+const QString kDescription = u"description"_s;
+const QString kEnclosure = u"enclosure"_s;
+const QString kGuid = u"guid"_s;
+const QString kLastBuildDate = u"lastBuildDate"_s;
+const QString kLink = u"link"_s;
+const QString kPubDate = u"pubDate"_s;
+const QString kTitle = u"title"_s;
+const QString kUrl = u"url"_s;
+const QString kItem = u"item"_s;
+const QString kLineEnd = u"\n"_s;
+
 class RssWriter
 {
 public:
-    RssWriter(QByteArray *out, const QUrl &base) : m_writer(out), m_base(base)
-    {
-        m_writer.setAutoFormatting(true);
-        m_writer.setAutoFormattingIndent(1);
-    }
+    // Into a string: the writer then converts nothing and writes to no device per piece.
+    RssWriter(QString *out, const QUrl &base) : m_writer(out), m_base(base) {}
 
     void write(const Channel &channel, const std::vector<Entry> &entries)
     {
-        m_writer.writeStartDocument();
         m_writer.writeStartElement(u"rss"_s);
         m_writer.writeAttribute(u"version"_s, u"2.0"_s);
         m_writer.writeStartElement(u"channel"_s);
-        put(u"title", asTitle(channel.title));
-        put(u"link", address(channel.link));
-        put(u"description", asHtml(channel.subtitle));
-        put(u"lastBuildDate", rfc822Date(channel.updated));
+        put(kTitle, asTitle(channel.title));
+        put(kLink, address(channel.link));
+        put(kDescription, asHtml(channel.subtitle));
+        put(kLastBuildDate, rfc822Date(channel.updated));
         const QUrl image = channel.logo.isEmpty() ? channel.icon : channel.logo;
         if (!image.isEmpty()) {
             m_writer.writeStartElement(u"image"_s);
-            put(u"url", address(image));
-            put(u"title", asTitle(channel.title));
-            put(u"link", address(channel.link));
+            put(kUrl, address(image));
+            put(kTitle, asTitle(channel.title));
+            put(kLink, address(channel.link));
             m_writer.writeEndElement();
         }
         for (const Entry &entry : entries)
@@ -435,18 +465,19 @@ public:
 private:
     void writeItem(const Entry &entry, const QString &feedAuthor)
     {
-        m_writer.writeStartElement(u"item"_s);
-        put(u"title", asTitle(entry.title));
-        put(u"link", address(entry.alternate.isEmpty() ? entry.firstLink : entry.alternate));
-        put(u"guid", entry.id);
-        put(u"pubDate", rfc822Date(entry.published.isEmpty() ? entry.updated : entry.published));
-        put(u"author", entry.author.isEmpty() ? feedAuthor : entry.author);
-        put(u"category", entry.category);
-        put(u"enclosure", address(entry.enclosure));
+        m_writer.writeCharacters(kLineEnd); // a line per item, for whoever reads the file
+        m_writer.writeStartElement(kItem);
+        put(kTitle, asTitle(entry.title));
+        put(kLink, address(entry.alternate.isEmpty() ? entry.firstLink : entry.alternate));
+        put(kGuid, entry.id);
+        put(kPubDate, rfc822Date(entry.published.isEmpty() ? entry.updated : entry.published));
+        put(kAuthor, entry.author.isEmpty() ? feedAuthor : entry.author);
+        put(kCategory, entry.category);
+        put(kEnclosure, address(entry.enclosure));
         const AtomText &body = !entry.content.value.trimmed().isEmpty()   ? entry.content
                                : !entry.summary.value.trimmed().isEmpty() ? entry.summary
                                                                           : entry.mediaDescription;
-        put(u"description", asHtml(body));
+        put(kDescription, asHtml(body));
         m_writer.writeEndElement();
     }
 
@@ -457,10 +488,10 @@ private:
         return (url.isRelative() ? m_base.resolved(url) : url).toString();
     }
 
-    void put(QStringView name, const QString &value)
+    void put(const QString &name, const QString &value)
     {
         if (!value.trimmed().isEmpty())
-            m_writer.writeTextElement(name.toString(), withoutReaderTags(value));
+            m_writer.writeTextElement(name, withoutReaderTags(value));
     }
 
     QXmlStreamWriter m_writer;
@@ -499,19 +530,20 @@ bool startsAsAtom(QByteArrayView bytes)
     return name.sliced(colon + 1) == "feed";
 }
 
-QByteArray atomToRss(const QString &text, const QString &address)
+QByteArray atomToRss(const QByteArray &bytes, bool utf8, const QString &address)
 {
-    AtomReader reader(text, QUrl(address));
+    AtomReader reader = utf8 ? AtomReader(bytes, QUrl(address))
+                             : AtomReader(codepage::toText(bytes), QUrl(address));
     if (!reader.read())
         return QByteArray();
     // Without the feed's own address, links resolve against where the feed says it lives.
     QUrl base(address);
     if (base.isRelative() && !reader.channel.self.isRelative())
         base = reader.channel.self;
-    QByteArray out;
-    out.reserve(text.size() + 4096);
+    QString out = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"_s;
+    out.reserve(bytes.size() + 4096);
     RssWriter(&out, base).write(reader.channel, reader.entries);
-    return out;
+    return out.toUtf8();
 }
 
 } // namespace brindle

@@ -3,7 +3,6 @@
 #include "feed/atom_feed.h"
 #include "feed/feed_encoding.h"
 #include "feed/rss_forms.h"
-#include "platform/code_page.h"
 
 #include <QLoggingCategory>
 #include <QMutex>
@@ -33,9 +32,7 @@ QByteArray takeInFeed(const QByteArray &bytes, const QString &address)
     if (!encoded.unknownName.isEmpty())
         logUnknownEncoding(encoded.unknownName);
     if (startsAsAtom(encoded.bytes)) {
-        const QString text =
-            encoded.utf8 ? QString::fromUtf8(encoded.bytes) : codepage::toText(encoded.bytes);
-        const QByteArray rss = atomToRss(text, address);
+        const QByteArray rss = atomToRss(encoded.bytes, encoded.utf8, address);
         return rss.isEmpty() ? encoded.bytes : rss;
     }
     return mendRssForms(encoded.bytes);
