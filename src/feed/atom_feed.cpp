@@ -144,9 +144,11 @@ private:
         return base.isEmpty() ? parent : parent.resolved(QUrl(base.trimmed().toString()));
     }
 
+    // No address at all stays none, rather than becoming the base itself.
     static QUrl resolved(const QUrl &base, const QString &href)
     {
-        return base.resolved(QUrl(href.trimmed()));
+        const QString trimmed = href.trimmed();
+        return trimmed.isEmpty() ? QUrl() : base.resolved(QUrl(trimmed));
     }
 
     QString relation() const

@@ -234,9 +234,10 @@ TEST(FeedIntakeAtom, EntriesBecomeItems)
          {},
          {},
          {}},
-        {"no id: no guid",
-         atom("<entry><title>t</title><content>plain &lt;text&gt;</content></entry>"),
-         {},
+        {"no id: no guid; an empty link: none",
+         atom("<entry><title>t</title><link href=\"\"/><content>plain "
+              "&lt;text&gt;</content></entry>"),
+         u"http://example.org/feed"_s,
          u"t"_s,
          {},
          u"plain &lt;text&gt;"_s,
