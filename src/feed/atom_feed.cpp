@@ -1,6 +1,7 @@
 #include "feed/atom_feed.h"
 
 #include "feed/feed_dates.h"
+#include "feed/xml_references.h"
 #include "platform/code_page.h"
 
 #include <QUrl>
@@ -85,6 +86,9 @@ public:
     // UTF-8 bytes are read as they are; a text in the code page comes as a string.
     AtomReader(const QByteArray &utf8, const QUrl &address) : m_reader(utf8), m_address(address) {}
     AtomReader(const QString &text, const QUrl &address) : m_reader(text), m_address(address) {}
+
+    // Whether reading stopped at a fault of the document.
+    bool failed() const { return m_reader.hasError(); }
 
     // False when the document is refused or no Atom feed.
     bool read()
@@ -534,17 +538,31 @@ bool startsAsAtom(QByteArrayView bytes)
 
 QByteArray atomToRss(const QByteArray &bytes, bool utf8, const QString &address)
 {
-    AtomReader reader = utf8 ? AtomReader(bytes, QUrl(address))
-                             : AtomReader(codepage::toText(bytes), QUrl(address));
+    const auto makeReader = [&](const QByteArray &document) {
+        return utf8 ? AtomReader(document, QUrl(address))
+                    : AtomReader(codepage::toText(document), QUrl(address));
+    };
+    AtomReader reader = makeReader(bytes);
     if (!reader.read())
         return QByteArray();
+    Channel channel = std::move(reader.channel);
+    std::vector<Entry> entries = std::move(reader.entries);
+    // A hand-made feed may use '&' as HTML allows: read again with the '&'s made XML, and
+    // keep whichever reading got further.
+    if (reader.failed()) {
+        AtomReader mended = makeReader(withHtmlReferencesMended(bytes));
+        if (mended.read() && mended.entries.size() > entries.size()) {
+            channel = std::move(mended.channel);
+            entries = std::move(mended.entries);
+        }
+    }
     // Without the feed's own address, links resolve against where the feed says it lives.
     QUrl base(address);
-    if (base.isRelative() && !reader.channel.self.isRelative())
-        base = reader.channel.self;
+    if (base.isRelative() && !channel.self.isRelative())
+        base = channel.self;
     QString out = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"_s;
     out.reserve(bytes.size() + 4096);
-    RssWriter(&out, base).write(reader.channel, reader.entries);
+    RssWriter(&out, base).write(channel, entries);
     return out.toUtf8();
 }
 

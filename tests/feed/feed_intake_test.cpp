@@ -323,6 +323,18 @@ TEST(FeedIntakeAtom, ManyEntriesAndABrokenTail)
     EXPECT_EQ(partial.items[0][ItemDetails::Title], u"whole"_s);
 }
 
+TEST(FeedIntakeAtom, AmpersandsAsHtmlWritesThemAreRead)
+{
+    // Not well-formed XML: the feed is read again with its '&'s made XML.
+    const QByteArray document =
+        atom("<entry><title>A&nbsp;B &mdash; Q&A</title></entry><entry><title>&unknown; &amp; "
+             "&#8217; &lt;</title></entry>");
+    const ReadFeed feed = readAfterIntake(document);
+    ASSERT_EQ(feed.items.size(), 2);
+    EXPECT_EQ(feed.items[0][ItemDetails::Title], u"A\u00A0B \u2014 Q&A"_s);
+    EXPECT_EQ(feed.items[1][ItemDetails::Title], u"&unknown; & \u2019 &#60;"_s);
+}
+
 TEST(FeedIntakeAtom, Atom03)
 {
     const QByteArray document =
