@@ -31,6 +31,16 @@ bool asksForVersion(int argc, char **argv)
     return false;
 }
 
+// A refusal of the address, on the terminal and for the user who clicked a link.
+int refuseAddress(const QString &reason)
+{
+    std::fprintf(stderr, "%s\n", reason.toUtf8().constData());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Brindle"), reason, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -62,24 +72,24 @@ int main(int argc, char **argv)
     if (!parser.positionalArguments().isEmpty()) {
         QString error;
         feedAddress = addressFromFeedLink(parser.positionalArguments().constFirst(), &error);
-        if (feedAddress.isEmpty()) {
-            std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Brindle"), error,
-                            QMessageBox::Ok);
-            box.setTextFormat(Qt::PlainText);
-            box.exec();
-            return 2;
-        }
+        if (feedAddress.isEmpty())
+            return refuseAddress(error);
     }
 
     const QString home = resolveDataHome(parser.value(QStringLiteral("home")));
     QDir().mkpath(home);
-    // One program per data home, decided before anything is written into it. A feed address for
-    // a program that runs already is handed over to it.
+    // One program per data home, decided before anything is written into it. A program that
+    // runs already takes the feed address, or else brings its window to the front.
     SingleInstanceLock instance(home);
     if (!instance.acquire()) {
-        if (!feedAddress.isEmpty() && platform::InstanceChannel::sendSubscribe(home, feedAddress))
+        using Answer = platform::InstanceChannel::Answer;
+        const Answer answer = feedAddress.isEmpty()
+                                  ? platform::InstanceChannel::sendShow(home)
+                                  : platform::InstanceChannel::sendSubscribe(home, feedAddress);
+        if (answer.kind == Answer::Kind::Taken)
             return 0;
+        if (answer.kind == Answer::Kind::Refused)
+            return refuseAddress(answer.reason);
         // "Already running" only for a lock that a running program holds.
         const bool running = instance.heldByAnother();
         const QString text =
@@ -99,12 +109,11 @@ int main(int argc, char **argv)
     platform::SystemConnectionQuery connection;
     MainWindow window(store, context, connection);
     platform::InstanceChannel channel(home);
+    channel.setAddressCheck(&addressFromFeedLink);
     QObject::connect(&channel, &platform::InstanceChannel::subscribeRequested, &window,
-                     [&window](const QString &address) {
-                         const QString checked = addressFromFeedLink(address, nullptr);
-                         if (!checked.isEmpty())
-                             window.subscribeTo(checked);
-                     });
+                     &MainWindow::subscribeTo);
+    QObject::connect(&channel, &platform::InstanceChannel::showRequested, &window,
+                     &MainWindow::bringToFront);
     channel.listen();
     window.startUp();
     if (!feedAddress.isEmpty())

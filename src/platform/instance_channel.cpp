@@ -15,8 +15,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray kSubscribe = "SUBSCRIBE ";
-const QByteArray kTaken = "OK\n";
-constexpr qint64 kMaxMessage = 8192;
+const QByteArray kShow = "SHOW";
+const QByteArray kTaken = "OK";
+const QByteArray kRefused = "REFUSED ";
 
 // The user id of the process at the other end of a local socket, or -1 when unknown.
 qint64 peerUserId(const QLocalSocket &socket)
@@ -28,6 +29,52 @@ qint64 peerUserId(const QLocalSocket &socket)
         size != sizeof credentials)
         return -1;
     return credentials.uid;
+}
+
+// The answer goes out and the socket is let go; nothing touches it afterwards, since whoever
+// acts on the request may run an event loop in which the socket is deleted.
+void answer(QLocalSocket &socket, const QByteArray &line)
+{
+    socket.write(line + '\n');
+    socket.disconnectFromServer();
+}
+
+QByteArray refusal(const QString &reason)
+{
+    QString text = reason;
+    text.replace(u'\n', u' ').replace(u'\r', u' ');
+    return kRefused + text.toUtf8();
+}
+
+QByteArray tooLong()
+{
+    return refusal(u"The address is too long: Brindle takes requests of at most %1 bytes."_s.arg(
+        InstanceChannel::kMaxRequest));
+}
+
+InstanceChannel::Answer request(const QString &dataHome, const QByteArray &line, int timeoutMs)
+{
+    using Answer = InstanceChannel::Answer;
+    QLocalSocket socket;
+    socket.connectToServer(InstanceChannel::socketPath(dataHome));
+    if (!socket.waitForConnected(timeoutMs))
+        return {};
+    socket.write(line + '\n');
+    // A refusal may come before the whole line was taken: the answer is read whatever the
+    // writing did.
+    socket.waitForBytesWritten(timeoutMs);
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(timeoutMs))
+            break;
+    }
+    if (!socket.canReadLine())
+        return {};
+    const QByteArray reply = socket.readLine().trimmed();
+    if (reply == kTaken)
+        return {Answer::Kind::Taken, {}};
+    if (reply.startsWith(kRefused))
+        return {Answer::Kind::Refused, QString::fromUtf8(reply.mid(kRefused.size()))};
+    return {};
 }
 
 } // namespace
@@ -69,38 +116,59 @@ void InstanceChannel::takeConnection()
             socket->deleteLater();
             continue;
         }
+        // A full buffer without an end of line is a request over the limit.
+        socket->setReadBufferSize(kMaxRequest + 1);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxMessage)
-                    socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine(kMaxMessage).trimmed();
-            if (line.startsWith(kSubscribe)) {
-                socket->write(kTaken);
-                socket->flush();
-                emit subscribeRequested(QString::fromUtf8(line.mid(kSubscribe.size())));
-            }
-            socket->disconnectFromServer();
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
     }
 }
 
-bool InstanceChannel::sendSubscribe(const QString &dataHome, const QString &address, int timeoutMs)
+void InstanceChannel::readRequest(QLocalSocket *socket)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath(dataHome));
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(kSubscribe + address.toUtf8() + '\n');
-    if (!socket.waitForBytesWritten(timeoutMs))
-        return false;
-    while (socket.bytesAvailable() < kTaken.size()) {
-        if (!socket.waitForReadyRead(timeoutMs))
-            return false;
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return; // answered already
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() > kMaxRequest)
+            answer(*socket, tooLong());
+        return;
     }
-    return socket.read(kTaken.size()) == kTaken;
+    const QByteArray line = socket->readLine();
+    if (line.size() > kMaxRequest) {
+        answer(*socket, tooLong());
+        return;
+    }
+    const QByteArray request = line.trimmed();
+    if (request == kShow) {
+        answer(*socket, kTaken);
+        QMetaObject::invokeMethod(
+            this, [this] { emit showRequested(); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!request.startsWith(kSubscribe)) {
+        answer(*socket, refusal(u"Brindle did not understand the request."_s));
+        return;
+    }
+    QString error;
+    const QString link = QString::fromUtf8(request.mid(kSubscribe.size()));
+    const QString address = m_check ? m_check(link, &error) : QString();
+    if (address.isEmpty()) {
+        answer(*socket, refusal(error.isEmpty() ? u"Brindle refused the address."_s : error));
+        return;
+    }
+    answer(*socket, kTaken);
+    QMetaObject::invokeMethod(
+        this, [this, address] { emit subscribeRequested(address); }, Qt::QueuedConnection);
+}
+
+InstanceChannel::Answer InstanceChannel::sendSubscribe(const QString &dataHome,
+                                                       const QString &address, int timeoutMs)
+{
+    return request(dataHome, kSubscribe + address.toUtf8(), timeoutMs);
+}
+
+InstanceChannel::Answer InstanceChannel::sendShow(const QString &dataHome, int timeoutMs)
+{
+    return request(dataHome, kShow, timeoutMs);
 }
 
 } // namespace brindle::platform

@@ -101,6 +101,9 @@ public:
     // Brings the window forward and opens the add dialog with the address filled in and checked
     // (a feed handed to the program from outside).
     void subscribeTo(const QString &address);
+    // Brings the window forward, from the tray too, with the dialog it has open (a second start
+    // of the program).
+    void bringToFront();
     // The OPML import and export of the menu bar.
     OpmlCommands *opmlCommands() const { return m_opml; }
     // The subscription properties and group dialogs while they are open.

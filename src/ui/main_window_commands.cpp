@@ -8,6 +8,7 @@
 #include "ui/options_dialog.h"
 #include "ui/tray_icon.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTreeView>
@@ -25,6 +26,15 @@ void MainWindow::subscribeTo(const QString &address)
     m_addSiteDialog->checkAddress();
     m_addSiteDialog->raise();
     m_addSiteDialog->activateWindow();
+}
+
+void MainWindow::bringToFront()
+{
+    bringWindowBack(*this, m_tray);
+    if (QWidget *dialog = QApplication::activeModalWidget()) {
+        dialog->raise();
+        dialog->activateWindow();
+    }
 }
 
 ReadingCommands MainWindow::readingCommands()

@@ -58,6 +58,54 @@ TEST(BrindleProgram, StartsOnAnEmptyDataHome)
     program.waitForFinished(30000);
 }
 
+// The program running on a data home, its channel standing; killed at the end.
+class RunningProgram
+{
+public:
+    explicit RunningProgram(const QString &home) : m_home(home)
+    {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // The version check of the start finds nobody listening instead of the real web space.
+        environment.insert(QStringLiteral("BRINDLE_WEB_SPACE"),
+                           QStringLiteral("http://127.0.0.1:9/"));
+    }
+    ~RunningProgram() { kill(); }
+
+    // True once the program answers on its channel.
+    bool start()
+    {
+        m_program.setProcessEnvironment(environment);
+        m_program.start(QStringLiteral(BRINDLE_PROGRAM), {QStringLiteral("--home"), m_home});
+        return m_program.waitForStarted(30000) &&
+               QTest::qWaitFor(
+                   [&] {
+                       return platform::InstanceChannel::sendShow(m_home, 500).kind ==
+                              platform::InstanceChannel::Answer::Kind::Taken;
+                   },
+                   30000);
+    }
+    bool running() const { return m_program.state() == QProcess::Running; }
+    void kill()
+    {
+        m_program.kill();
+        m_program.waitForFinished(30000);
+    }
+
+    // A second start on the same data home, to its end.
+    void startAgain(QProcess &second, const QStringList &arguments) const
+    {
+        second.setProcessEnvironment(environment);
+        second.start(QStringLiteral(BRINDLE_PROGRAM),
+                     QStringList{QStringLiteral("--home"), m_home} + arguments);
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+
+private:
+    QString m_home;
+    QProcess m_program;
+};
+
 TEST(BrindleProgram, ASecondStartHandsItsFeedToTheRunningProgram)
 {
     test::HttpTestServer server;
@@ -65,28 +113,38 @@ TEST(BrindleProgram, ASecondStartHandsItsFeedToTheRunningProgram)
     server.route(QStringLiteral("/handed.xml"),
                  test::HttpTestServer::ok("<rss><channel><title>Handed</title></channel></rss>"));
     QTemporaryDir dir;
-    const QString home = dir.filePath(QStringLiteral("home"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    QProcess first;
-    first.setProcessEnvironment(env);
-    first.start(QStringLiteral(BRINDLE_PROGRAM), {QStringLiteral("--home"), home});
-    ASSERT_TRUE(first.waitForStarted(30000));
-    // The running program answers once its channel stands.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return QFile::exists(platform::InstanceChannel::socketPath(home)); }, 30000));
+    RunningProgram first(dir.filePath(QStringLiteral("home")));
+    ASSERT_TRUE(first.start());
 
     QProcess second;
-    second.setProcessEnvironment(env);
     QString address = server.url(QStringLiteral("/handed.xml"));
     address.replace(QStringLiteral("http://"), QStringLiteral("feed://"));
-    second.start(QStringLiteral(BRINDLE_PROGRAM), {QStringLiteral("--home"), home, address});
+    first.startAgain(second, {address});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     // The running program checks the feed in its add dialog.
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return server.hits(QStringLiteral("/handed.xml")) > 0; }, 30000));
-    EXPECT_EQ(first.state(), QProcess::Running);
-    first.kill();
-    first.waitForFinished(30000);
+    EXPECT_TRUE(first.running());
+}
+
+// Started again on the same data home without an address, it asks the running program to come
+// to the front and ends without a word; also after a program killed earlier left its socket.
+TEST(BrindleProgram, ASecondStartWithoutAnAddressBringsTheRunningProgramForward)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    {
+        RunningProgram killed(home);
+        ASSERT_TRUE(killed.start());
+    }
+    ASSERT_TRUE(QFile::exists(platform::InstanceChannel::socketPath(home)));
+
+    RunningProgram first(home);
+    ASSERT_TRUE(first.start());
+    QProcess second;
+    first.startAgain(second, {});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    EXPECT_TRUE(first.running());
 }

@@ -71,4 +71,26 @@ TEST(MainWindowTray, NewsInTheTrayBlinksAndAlertsAndADoubleClickBringsTheWindowB
     EXPECT_TRUE(window.alerts().openAlerts().isEmpty());
 }
 
+// A second start of the program asks the running one to come to the front: from the tray too,
+// where the launcher is the only way back when the tray icon cannot be reached.
+TEST(MainWindowTray, ASecondStartBringsTheWindowBackFromTheTray)
+{
+    FeedWorld world;
+    installLocalPages(world.context);
+    world.setOption(u"Close To Tray"_s, 1);
+    OfflineQuery offline;
+    MainWindow window(world.store, world.context, offline);
+    window.trayIcon().setAvailability([] { return true; });
+    window.startUp();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.isLoaded(); }, 20000));
+    window.close();
+    ASSERT_FALSE(window.isVisible());
+    ASSERT_TRUE(window.trayIcon().isInTray());
+
+    window.bringToFront();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+    EXPECT_FALSE(window.trayIcon().isInTray());
+}
+
 } // namespace
