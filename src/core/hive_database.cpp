@@ -504,6 +504,17 @@ bool HiveDatabase::endBatch()
     return !m_batchFailed;
 }
 
+void HiveDatabase::abandonBatch()
+{
+    if (m_batchDepth == 0 || m_batchFailed)
+        return;
+    if (m_inBatch && m_db)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_inBatch = false;
+    m_batchFailed = true;
+    m_keyIds.clear();
+}
+
 bool HiveDatabase::writable()
 {
     return ensureOpen() && !(m_batchDepth > 0 && m_batchFailed);

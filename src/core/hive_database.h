@@ -71,6 +71,9 @@ public:
     // outermost batch says whether everything was stored.
     void beginBatch();
     bool endBatch();
+    // Drops the open batch whole, an outer one included: its writes so far are rolled back,
+    // the rest are skipped, and endBatch answers false. Not a failure to tell of.
+    void abandonBatch();
     bool batchFailed() const { return m_batchFailed; }
 
     // Told once per failed write operation (a failed batch counts as one), with SQLite's reason.

@@ -97,6 +97,11 @@ bool SettingsStore::endBatch(Hive hive)
     return database(hive).endBatch();
 }
 
+void SettingsStore::abandonBatch(Hive hive)
+{
+    database(hive).abandonBatch();
+}
+
 bool SettingsStore::isAvailable(Hive hive)
 {
     return database(hive).isAvailable();

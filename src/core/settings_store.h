@@ -77,6 +77,8 @@ public:
     // endBatch is true when the batch was stored whole (or joined an outer one not yet failed).
     void beginBatch(Hive hive);
     bool endBatch(Hive hive);
+    // Rolls the open batch of the hive back whole; see StoreBatch::abandon.
+    void abandonBatch(Hive hive);
 
     // False while a hive's file cannot be used (not a database, corrupt, read-only, newer).
     bool isAvailable(Hive hive);
@@ -121,6 +123,13 @@ public:
             m_stored = m_store.endBatch(m_hive);
         }
         return m_stored;
+    }
+    // Ends the batch now with nothing of it stored (an outer batch it joined goes too).
+    void abandon()
+    {
+        if (!m_ended)
+            m_store.abandonBatch(m_hive);
+        commit();
     }
 
 private:

@@ -295,11 +295,19 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
     return true;
 }
 
+void UpdateScheduler::completeMerge()
+{
+    if (m_merge)
+        m_merge->completeNow();
+}
+
 void UpdateScheduler::mergeEnded(const QString &siteId, bool stored)
 {
+    // A merge dropped because the storage changed under it is no failure of the feed's.
+    const bool abandoned = m_merge->isAbandoned();
     // Not deleted from within its own signal; until then it is a child like any other.
     m_merge.release()->deleteLater();
-    if (!stored)
+    if (!stored && !abandoned)
         failFeed(siteId, downloadErrorKind(FileSaveError));
     m_queueTick->downloadEnded();
     emit mergeFinished();

@@ -63,6 +63,9 @@ public:
     void Check_Download_Queue();
     // A downloaded feed is being merged: the queue waits for it.
     bool isMerging() const { return m_merge != nullptr; }
+    // Completes the merge under way at once, in the hive it began in: before the storage is
+    // switched.
+    void completeMerge();
 
 signals:
     // The download progress bar: its maximum and value.

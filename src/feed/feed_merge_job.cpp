@@ -42,7 +42,8 @@ struct FeedMergeJob::Parsed
 FeedMergeJob::FeedMergeJob(NewsTreeController &controller, QString path, QString siteId,
                            bool alertsOn, std::function<void()> onStored, QObject *parent)
     : QObject(parent), m_controller(controller), m_path(std::move(path)),
-      m_siteId(std::move(siteId)), m_alertsOn(alertsOn), m_onStored(std::move(onStored))
+      m_siteId(std::move(siteId)), m_hive(controller.context().hive), m_alertsOn(alertsOn),
+      m_onStored(std::move(onStored))
 {}
 
 FeedMergeJob::~FeedMergeJob()
@@ -53,6 +54,11 @@ FeedMergeJob::~FeedMergeJob()
     m_onStored = nullptr;
     m_beforeCommit = nullptr;
     blockSignals(true);
+    completeNow();
+}
+
+void FeedMergeJob::completeNow()
+{
     if (m_worker) {
         m_worker->wait();
         delete m_worker;
@@ -104,6 +110,8 @@ void FeedMergeJob::start()
         QMetaObject::invokeMethod(
             this,
             [this] {
+                if (!m_worker)
+                    return; // completed at once meanwhile
                 m_worker->wait();
                 delete m_worker;
                 m_worker = nullptr;
@@ -130,6 +138,10 @@ bool FeedMergeJob::runNow()
 void FeedMergeJob::parsed(std::shared_ptr<Parsed> result)
 {
     m_parsed = std::move(result);
+    if (hiveSwitched()) {
+        abandon();
+        return;
+    }
     if (!m_parsed->hasItems) {
         runBeforeCommit();
         finish(true);
@@ -197,12 +209,35 @@ bool FeedMergeJob::subscriptionGone() const
     return !m_controller.subscriptions().isSiteListed(m_siteId);
 }
 
+bool FeedMergeJob::hiveSwitched() const
+{
+    return m_controller.context().hive != m_hive;
+}
+
+void FeedMergeJob::abandon()
+{
+    m_abandoned = true;
+    m_onStored = nullptr;
+    m_beforeCommit = nullptr;
+    m_applyToTree = false;
+    if (m_batch)
+        m_batch->abandon();
+    // Marks kept for the merge belong to the other hive's items: they go with it.
+    endRewrite();
+    m_marks.clear();
+    finish(false);
+}
+
 void FeedMergeJob::work(bool sliced)
 {
     m_slice.start();
     m_sliceStarted = false;
     if (m_step == Step::Done || m_step == Step::Idle || m_step == Step::Parsing)
         return;
+    if (hiveSwitched()) {
+        abandon();
+        return;
+    }
     // Deleted while it merged (between two slices): nothing more is written under it.
     if (m_batch && subscriptionGone()) {
         m_onStored = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel_details.h"
+#include "core/settings_store.h"
 #include "feed/news_tree.h"
 
 #include <QByteArray>
@@ -41,8 +42,11 @@ public:
     // The whole merge on this thread, at once. True when the store kept it.
     bool runNow();
     bool isDone() const { return m_step == Step::Done; }
-    // The rest of a merge under way at once, on this thread.
-    void completeNow() { work(false); }
+    // Dropped unstored because the store's active hive changed under it.
+    bool isAbandoned() const { return m_abandoned; }
+    // The rest of a merge under way at once, on this thread; a feed still being parsed is
+    // waited for.
+    void completeNow();
 
     // Writes that belong with the merge, made in its transaction just before the commit (or at
     // once when the file holds no items), so that they are stored exactly when the merge is.
@@ -83,6 +87,10 @@ private:
     bool sliceOver(bool sliced);
     void scheduleSlice();
     bool subscriptionGone() const;
+    // The store's active hive is no longer the one the merge began in (the storage was
+    // switched under it): nothing of it is stored, and nothing is written to the other hive.
+    bool hiveSwitched() const;
+    void abandon();
     bool matchSome(bool sliced);
     // The cached item i, of that identity, hands its state to the first entry of the same.
     void match(int i, const QString &cached);
@@ -116,6 +124,7 @@ private:
     QString m_path;
     QByteArray m_fileBytes;
     QString m_siteId;
+    Hive m_hive;
     bool m_alertsOn;
     std::function<void()> m_onStored;
     std::function<void()> m_beforeCommit;
@@ -129,6 +138,7 @@ private:
     int m_cursor = 0;
     bool m_rewriting = false;
     bool m_applyToTree = true;
+    bool m_abandoned = false;
     QList<QPair<QString, QString>> m_values; // one item's names and texts, for the store
     QHash<int, QString> m_marks;             // made while it was written, by the numbers they had
     QElapsedTimer m_slice;

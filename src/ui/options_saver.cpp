@@ -55,11 +55,15 @@ bool OptionsSaver::Save_Settings(const OptionsChoice &choice, QWidget *optionsWi
     Options options(m_store, m_context);
     const bool multiUser = choice.isOn(Option::MultiUser);
     const bool switched = readMultiUser(m_store, m_context) != multiUser;
+    // A merge under way completes in the hive it began in, and the tree goes, before the store
+    // they belong to changes.
+    if (switched) {
+        m_scheduler.completeMerge();
+        m_news.finishActiveMerge();
+        m_news.tree().clear();
+    }
     options.setOn(Option::MultiUser, multiUser); // always into the machine-wide hive
 
-    // The tree goes before the store it was built from changes.
-    if (switched)
-        m_news.tree().clear();
     const Hive hive = multiUser ? Hive::CurrentUser : Hive::LocalMachine;
     switchHive(m_context, m_store, hive); // the active hive, with its keys
     m_window.showSettingsMode(multiUser);

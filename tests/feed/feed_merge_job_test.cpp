@@ -8,6 +8,8 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -226,4 +228,41 @@ TEST_F(FeedMergeJobTest, MovingTheSubscriptionCompletesItsMergeFirst)
         EXPECT_EQ(status::without(node->child(row)->tag(), status::veryNew()), storedTag(row + 1))
             << row;
     }
+}
+
+// The storage switched to the other hive while a merge writes: nothing of it is stored in either
+// hive, and the items stay as they were.
+TEST_F(FeedMergeJobTest, AMergeWhoseHiveIsSwitchedAwayStoresNothing)
+{
+    ASSERT_TRUE(mergeInBackground(numberedItems(0, 30)));
+    bool switched = false;
+    const bool stored = mergeInBackground(numberedItems(15, 30), [&] {
+        // Half way through writing the new list.
+        if (switched || !world.controller.isRewritingItems(site) || storedTitle(1) != u"Story 15"_s)
+            return;
+        switched = true;
+        switchHive(world.context, world.store, Hive::CurrentUser);
+    });
+    ASSERT_TRUE(switched);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(world.subscriptions().itemValue(site, 1, u"Title"_s).isMissing());
+    switchHive(world.context, world.store, Hive::LocalMachine);
+    for (int n = 1; n <= 30; ++n)
+        EXPECT_EQ(storedTitle(n), u"Story %1"_s.arg(n - 1)) << n;
+    EXPECT_EQ(world.subscriptions().siteValue(site, u"Total Items"_s).toNumber(), 30);
+}
+
+// Completed at once while its feed is still being parsed: the worker is waited for.
+TEST_F(FeedMergeJobTest, CompletesAtOnceWhileItsFeedIsParsed)
+{
+    FeedMergeJob job(world.controller, feed(numberedItems(0, 3000)), site, false);
+    QSignalSpy finished(&job, &FeedMergeJob::finished);
+    job.start();
+    job.completeNow();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished.at(0).at(0).toBool());
+    EXPECT_EQ(storedTitle(3000), u"Story 2999"_s);
+    // The worker's own call back to the job finds it done.
+    QTest::qWait(20);
+    EXPECT_EQ(finished.size(), 1);
 }

@@ -3,6 +3,8 @@
 #include "core/app_context.h"
 #include "core/data_home.h"
 #include "feed/delete_commands.h"
+#include "feed/feed_merge.h"
+#include "feed/feed_merge_job.h"
 #include "feed/feed_test_support.h"
 #include "pages/local_pages.h"
 #include "platform/autostart.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -29,6 +32,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -317,6 +321,66 @@ TEST_F(OptionsDialogTest, TickingMultiUserShowsTheUserHiveAndYesSwitchesToIt)
     EXPECT_TRUE(window->tree().subscription(u"M1X"_s));
     EXPECT_FALSE(window->tree().subscription(u"U1X"_s));
     EXPECT_EQ(window->statusIconKey(u"user"_s), u"user_single"_s);
+}
+
+// A large merge writes in the background, one step per slice, when the storage is switched:
+// it completes in the hive it began in first, so that hive keeps the whole new list.
+TEST_F(OptionsDialogTest, SwitchingStorageCompletesTheMergeUnderWayInItsOwnHive)
+{
+    const QString site = u"M1X"_s;
+    const auto items = [](int first) {
+        QList<QStringList> list;
+        for (int k = first; k < first + 1200; ++k)
+            list << QStringList{u"Item %1"_s.arg(k), u"http://example.org/%1"_s.arg(k)};
+        return list;
+    };
+    world.addSubscription(site, u"Machine news"_s);
+    const QString path = world.context.customFolder + site + u"/news.xml"_s;
+    ASSERT_TRUE(QDir().mkpath(world.context.customFolder + site));
+    writeFeed(path, u"Machine news"_s, items(0));
+    ASSERT_TRUE(MERGE_News_File(world.controller, path, site, false));
+    ASSERT_EQ(world.subscriptions().itemValue(site, 1200, u"Title"_s).toText(), u"Item 1199"_s);
+    start();
+
+    writeFeed(path, u"Machine news"_s, items(600));
+    FeedMergeJob merge(window->controller(), path, site, false);
+    merge.setSliceTime(0);
+    const auto title = [&](int n) {
+        return world.subscriptions().itemValue(site, n, u"Title"_s).toText();
+    };
+    // Half of the new list written, the storage is switched.
+    bool switched = false;
+    QTimer between;
+    QObject::connect(&between, &QTimer::timeout, [&] {
+        if (switched || title(1) != u"Item 600"_s || title(1200) != u"Item 1199"_s)
+            return;
+        switched = true;
+        window->openOptions();
+        OptionsDialog *dialog = window->optionsDialog();
+        ASSERT_TRUE(dialog);
+        dialog->checkBox(int(Option::MultiUser))->click();
+        dialog->applyButton()->click();
+    });
+    QEventLoop loop;
+    QObject::connect(&merge, &FeedMergeJob::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    between.start(0);
+    merge.start();
+    loop.exec();
+    ASSERT_TRUE(switched) << "the merge ended before it was half way";
+    waitClosed();
+    EXPECT_EQ(world.context.hive, Hive::CurrentUser);
+    EXPECT_TRUE(merge.isDone());
+    EXPECT_TRUE(title(1).isEmpty()) << "written into the user's hive";
+    // The machine-wide hive holds the whole new list.
+    switchHive(world.context, world.store, Hive::LocalMachine);
+    QSet<QString> distinct;
+    for (int n = 1; n <= 1200; ++n) {
+        const QString stored = title(n);
+        ASSERT_EQ(stored, u"Item %1"_s.arg(599 + n)) << n;
+        distinct.insert(stored);
+    }
+    EXPECT_EQ(distinct.size(), 1200);
 }
 
 TEST_F(OptionsDialogTest, CancelWithoutSavingKeepsTheStoredHiveAndValues)
