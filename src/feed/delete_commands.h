@@ -13,6 +13,8 @@ public:
     virtual ~QuestionAsker() = default;
     // A question with Yes and No buttons, No as the default; true only for Yes.
     virtual bool ask(const QString &title, const QString &text) = 0;
+    // "Save your changes?", the same with Yes as the default: Enter keeps what was edited.
+    virtual bool askToSave(const QString &title, const QString &text) { return ask(title, text); }
     // A message with an information icon and an OK button.
     virtual void tell(const QString &title, const QString &text) = 0;
 };

@@ -7,6 +7,7 @@
 #include "pages/custom_display.h"
 #include "ui/desktop_shell.h"
 #include "ui/image_list.h"
+#include "ui/message_box_asker.h"
 #include "ui/page_view_widget.h"
 #include "ui/pointer_help.h"
 #include "ui/three_state_box.h"
@@ -20,6 +21,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -91,10 +93,11 @@ QWidget *whitePanel(QWidget *content, int inset)
 } // namespace
 
 EditSiteDialog::EditSiteDialog(SettingsStore &store, AppContext &context, NewsTreeController &news,
-                               const ImageList &images, const QString &siteId, QuestionAsker &asker,
+                               const ImageList &images, const QString &siteId, QuestionAsker *asker,
                                QWidget *parent)
     : QDialog(parent), m_store(store), m_context(context), m_images(images),
-      m_properties(news, siteId), m_asker(asker), m_pointerHelp(new PointerHelp(this))
+      m_properties(news, siteId), m_boxAsker(std::make_unique<MessageBoxAsker>(this)),
+      m_asker(asker ? *asker : *m_boxAsker), m_pointerHelp(new PointerHelp(this))
 {
     setObjectName(kWindowName);
     SetTopmost(*this, true);
@@ -542,9 +545,10 @@ void EditSiteDialog::apply()
 void EditSiteDialog::cancel()
 {
     if (Cfg_List() != m_snapshot &&
-        m_asker.ask(QStringLiteral("Settings changed..."),
-                    QStringLiteral("You have made changes to the subscription properties.\r\n\r\n"
-                                   "Would you like to save them now?"))) {
+        m_asker.askToSave(
+            QStringLiteral("Settings changed..."),
+            QStringLiteral("You have made changes to the subscription properties.\r\n\r\n"
+                           "Would you like to save them now?"))) {
         Save_Settings();
     }
     reject();
@@ -556,6 +560,15 @@ bool EditSiteDialog::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::FocusIn && (watched == m_interval || watched == m_userTitle))
         QTimer::singleShot(0, static_cast<QLineEdit *>(watched), &QLineEdit::selectAll);
     return QDialog::eventFilter(watched, event);
+}
+
+void EditSiteDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        cancel();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void EditSiteDialog::showEvent(QShowEvent *event)

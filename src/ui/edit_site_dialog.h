@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <array>
+#include <memory>
 
 class QComboBox;
 class QGroupBox;
@@ -34,9 +35,10 @@ class EditSiteDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Everything passed must outlive the dialog. asker: where Cancel's question goes.
+    // Everything passed must outlive the dialog. asker: where Cancel's question goes; without
+    // one it is a message box over this dialog.
     EditSiteDialog(SettingsStore &store, AppContext &context, NewsTreeController &news,
-                   const ImageList &images, const QString &siteId, QuestionAsker &asker,
+                   const ImageList &images, const QString &siteId, QuestionAsker *asker = nullptr,
                    QWidget *parent = nullptr);
     ~EditSiteDialog() override;
 
@@ -79,6 +81,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void done(int result) override;
+    // Escape is Cancel, question included; the window's close button still closes unasked.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *buildPropertiesPage();
@@ -99,6 +103,7 @@ private:
     AppContext &m_context;
     const ImageList &m_images;
     SubscriptionProperties m_properties;
+    std::unique_ptr<QuestionAsker> m_boxAsker;
     QuestionAsker &m_asker;
     PointerHelp *m_pointerHelp;
     QString m_displayName;

@@ -115,6 +115,8 @@ GroupDialog::GroupDialog(SettingsStore &store, AppContext &context, NewsTreeCont
     m_pointerHelp->add(m_cancel, QString());
     for (QPushButton *button : {m_apply, m_cancel, m_browse, m_reset})
         button->setAutoDefault(false);
+    // Enter applies, while Apply is enabled.
+    m_apply->setDefault(true);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(m_apply);

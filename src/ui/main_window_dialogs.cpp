@@ -24,8 +24,9 @@ void MainWindow::editSubscription()
     const NewsNode *node = selectedNode();
     if (m_editSiteDialog || !node || node->kind() != NewsNode::Kind::Subscription)
         return;
+    // Its question goes over the dialog itself, which stays on top of this window.
     m_editSiteDialog = new EditSiteDialog(m_store, m_context, *m_controller, m_images, node->key(),
-                                          *m_asker, this);
+                                          m_asker == m_boxAsker.get() ? nullptr : m_asker, this);
     // A new icon under a key the tree already shows is only seen once the tree repaints.
     connect(m_editSiteDialog, &QDialog::accepted, m_treeView->viewport(),
             qOverload<>(&QWidget::update));

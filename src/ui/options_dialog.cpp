@@ -454,9 +454,9 @@ void OptionsDialog::apply()
 void OptionsDialog::cancel()
 {
     if (Cfg_List() != m_snapshot) {
-        if (m_asker->ask(QStringLiteral("Settings changed..."),
-                         QStringLiteral("You have made changes to the program settings.\n\n"
-                                        "Would you like to save them now?")))
+        if (m_asker->askToSave(QStringLiteral("Settings changed..."),
+                               QStringLiteral("You have made changes to the program settings.\n\n"
+                                              "Would you like to save them now?")))
             m_saver.Save_Settings(choice(), this);
     }
     QDialog::reject();

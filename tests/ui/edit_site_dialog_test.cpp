@@ -69,7 +69,7 @@ protected:
     void open()
     {
         dialog = std::make_unique<EditSiteDialog>(world.store, world.context, news, images,
-                                                  u"S1X"_s, asker);
+                                                  u"S1X"_s, &asker);
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
     }
