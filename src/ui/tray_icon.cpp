@@ -56,18 +56,23 @@ void TrayIcon::setContextMenu(QMenu *menu)
     m_icon.setContextMenu(menu);
 }
 
+void TrayIcon::minimiseForNoTray()
+{
+    // No notification area: a hidden window could not be brought back.
+    if (!m_window.isMinimized() || !m_window.isVisible())
+        m_window.showMinimized();
+    if (!m_noTrayTold) {
+        m_noTrayTold = true;
+        m_log.add(QStringLiteral("No system tray found: ") + m_window.windowTitle() +
+                      QStringLiteral(" is minimised instead of hidden in the tray"),
+                  LogWarning);
+    }
+}
+
 void TrayIcon::SendToTray(bool animate)
 {
     if (!m_available()) {
-        // No notification area: a hidden window could not be brought back.
-        if (!m_window.isMinimized())
-            m_window.showMinimized();
-        if (!m_noTrayTold) {
-            m_noTrayTold = true;
-            m_log.add(QStringLiteral("No system tray found: ") + m_window.windowTitle() +
-                          QStringLiteral(" is minimised instead of hidden in the tray"),
-                      LogWarning);
-        }
+        minimiseForNoTray();
         return;
     }
     // The window's flight into the tray is not drawn; it is hidden as that flight would.
@@ -115,6 +120,7 @@ void TrayIcon::GetFromTray()
 
 void TrayIcon::RemoveTrayIcon()
 {
+    m_undocked = false;
     m_icon.hide();
     m_blink.stop();
     m_watch.stop();
@@ -146,10 +152,24 @@ void TrayIcon::tmrAniIcon_Timer()
 void TrayIcon::tmrSysTrayCrash_Timer()
 {
     const bool available = m_available();
+    if (!available && !m_window.isVisible()) {
+        // The tray host went away with the window hidden in it: nothing else could bring the
+        // window back. It waits minimised for the tray to return.
+        minimiseForNoTray();
+        m_undocked = true;
+    }
     if (available && !m_trayWasAvailable) {
-        // A tray host came (back): dock the icon there afresh.
-        m_icon.hide();
-        m_icon.show();
+        if (m_undocked && !m_window.isMinimized()) {
+            RemoveTrayIcon(); // restored by the user meanwhile: out of the tray for good
+        } else {
+            // A tray host came (back): dock the icon there afresh, and the window that waited
+            // for it, still minimised, goes back into it.
+            m_icon.hide();
+            m_icon.show();
+            if (m_undocked)
+                m_window.hide();
+            m_undocked = false;
+        }
     }
     m_trayWasAvailable = available;
 }

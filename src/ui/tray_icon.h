@@ -22,7 +22,8 @@ class ImageList;
 // window goes to the tray, removed when it comes back or the program ends. It blinks while new
 // items arrive, a double-click brings the window back, a right-click brings the window forward
 // and opens the tray menu. Where the desktop has no notification area the window is minimised
-// instead of hidden, so that it can always be found again.
+// instead of hidden, so that it can always be found again; so is a window hidden in a tray that
+// goes away, until a tray returns.
 class TrayIcon : public QObject, public TrayHost, public TrayIconControl
 {
     Q_OBJECT
@@ -68,6 +69,7 @@ public:
 
 private:
     void activated(QSystemTrayIcon::ActivationReason reason);
+    void minimiseForNoTray();
 
     QWidget &m_window;
     const ImageList &m_images;
@@ -82,6 +84,7 @@ private:
     QString m_blinkPhase; // empty or "X"
     bool m_trayWasAvailable = false;
     bool m_noTrayTold = false;
+    bool m_undocked = false; // in the tray, but shown minimised while there is no tray
 };
 
 // Brings the window back for the user (a click on a restoring alert, a feed handed in): a window

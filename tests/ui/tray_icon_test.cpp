@@ -137,6 +137,40 @@ TEST_F(TrayIconTest, WithoutATrayTheWindowIsMinimisedAndThatIsLoggedOnce)
     EXPECT_FALSE(tray.blinkTimer().isActive());
 }
 
+// A window hidden in a tray that goes away could never be brought back: it waits minimised, and
+// goes back into the tray when one returns, unless the user took it back meanwhile.
+TEST_F(TrayIconTest, AWindowHiddenInATrayThatGoesAwayWaitsMinimisedForItsReturn)
+{
+    tray.SendToTray(true);
+    ASSERT_FALSE(window.isVisible());
+    trayPresent = false;
+    tray.tmrSysTrayCrash_Timer();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_TRUE(tray.isInTray());
+    tray.tmrSysTrayCrash_Timer();
+    EXPECT_TRUE(window.isVisible());
+
+    trayPresent = true;
+    tray.tmrSysTrayCrash_Timer();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(tray.icon().isVisible());
+    EXPECT_TRUE(tray.isInTray());
+    tray.GetFromTray();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+
+    tray.SendToTray(true);
+    trayPresent = false;
+    tray.tmrSysTrayCrash_Timer();
+    window.showNormal(); // the user restores it from the task bar
+    trayPresent = true;
+    tray.tmrSysTrayCrash_Timer();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(tray.isInTray());
+    EXPECT_FALSE(tray.icon().isVisible());
+}
+
 TEST_F(TrayIconTest, TheTipShowsAtMostSixtyThreeCharacters)
 {
     tray.SendToTray(false);
@@ -187,11 +221,15 @@ TEST(TrayIconSmoke, DocksInARealTrayAndAgainWhenTheTrayComesBack)
         // The host is replaced by the parent; the icon must find the new one.
         ASSERT_TRUE(
             QTest::qWaitFor([] { return !QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
+        // Without a tray the hidden window waits minimised, where the user can find it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 10000));
+        ASSERT_TRUE(window.isMinimized());
         std::puts("tray gone");
         std::fflush(stdout);
         ASSERT_TRUE(
             QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 15000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return tray.icon().geometry().isValid(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, 10000));
         std::puts("docked again");
         return;
     }
