@@ -39,8 +39,8 @@ const std::array<OptionDefinition, optionCount> &optionDefinitions()
     // The captions are the texts of the options dialog's check boxes, in their order.
     static const std::array<OptionDefinition, optionCount> definitions = {{
         // No store value: ticked when the autostart entry holds exactly this program's command.
-        {Option::RunAtStartup, 0, QString(), QStringLiteral("Run Brindle when Windows starts"),
-         T::NonZero},
+        {Option::RunAtStartup, 0, QString(),
+         QStringLiteral("Run Brindle when the desktop session starts"), T::NonZero},
         {Option::AutoMinimise, 1, QStringLiteral("Auto Minimise"),
          QStringLiteral("Auto minimise at start up"), T::NonZero},
         {Option::CloseToTray, 2, QStringLiteral("Close To Tray"),

@@ -81,11 +81,14 @@ Autostart Autostart::fromEnvironment()
                      configDir + QStringLiteral("/autostart"));
 }
 
+QString Autostart::folder(Location location) const
+{
+    return location == Location::CurrentUser ? m_currentUserFolder : m_localMachineFolder;
+}
+
 QString Autostart::filePath(Location location) const
 {
-    const QString &folder =
-        location == Location::CurrentUser ? m_currentUserFolder : m_localMachineFolder;
-    return folder + u'/' + fileName();
+    return folder(location) + u'/' + fileName();
 }
 
 bool Autostart::isPresent(Location location, const QString &command) const
@@ -94,12 +97,10 @@ bool Autostart::isPresent(Location location, const QString &command) const
     return exec && *exec == command;
 }
 
-void Autostart::write(Location location, const QString &command) const
+bool Autostart::write(Location location, const QString &command) const
 {
-    const QString &folder =
-        location == Location::CurrentUser ? m_currentUserFolder : m_localMachineFolder;
-    if (!QDir().mkpath(folder))
-        return;
+    if (!QDir().mkpath(folder(location)))
+        return false;
 
     // The command goes in as given, so that reading it back compares equal.
     const QString entry = QStringLiteral("[Desktop Entry]\n"
@@ -113,9 +114,9 @@ void Autostart::write(Location location, const QString &command) const
     // Written beside the old file and renamed over it: a failure leaves the old entry whole.
     QSaveFile file(filePath(location));
     if (!file.open(QIODevice::WriteOnly))
-        return;
+        return false;
     file.write(entry.toUtf8());
-    file.commit();
+    return file.commit();
 }
 
 void Autostart::remove(Location location) const
@@ -123,14 +124,20 @@ void Autostart::remove(Location location) const
     QFile::remove(filePath(location));
 }
 
-void Autostart::apply(Location active, bool on, const QString &command) const
+bool Autostart::apply(Location active, bool on, const QString &command) const
 {
-    remove(Location::LocalMachine);
-    remove(Location::CurrentUser);
-    if (on)
-        write(active, command);
-    else
+    const Location other =
+        active == Location::CurrentUser ? Location::LocalMachine : Location::CurrentUser;
+    if (!on) {
         remove(active);
+        remove(other);
+        return true;
+    }
+    if (!write(active, command))
+        return false;
+    if (filePath(other) != filePath(active))
+        remove(other);
+    return true;
 }
 
 QString Autostart::commandLine(const QStringList &arguments)

@@ -130,7 +130,7 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
                                                 [this] { return m_connection.query().isOnline; });
     OptionsSaveTarget &saveTarget = *this;
     m_optionsSaver = std::make_unique<OptionsSaver>(store, context, *m_controller, *m_scheduler,
-                                                    *m_monitor, saveTarget);
+                                                    *m_monitor, saveTarget, m_log);
     buildMenus();
     connectPieces();
     installReadingKeys(m_treeView, readingCommands());

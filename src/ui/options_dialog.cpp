@@ -61,8 +61,8 @@ QString caption(const AppContext &context, Hive hive)
 QString OptionsDialog::checkBoxHelp(int index)
 {
     static const QString texts[optionCount] = {
-        QStringLiteral("Brindle automatically runs when windows starts or you logon to your user "
-                       "account."),
+        QStringLiteral("Brindle automatically runs when your desktop session starts, that is when "
+                       "you log on to your user account."),
         QStringLiteral("Hides Brindle when starting, either in the system tray or task bar "
                        "depending on the setting for 'Close/Minimise to system tray'."),
         QStringLiteral("If selected, Brindle will hide in the system tray if you either minimise "

@@ -1,5 +1,6 @@
 #include "ui/options_saver.h"
 
+#include "core/activity_log.h"
 #include "core/app_context.h"
 #include "core/number_helpers.h"
 #include "core/settings_store.h"
@@ -45,9 +46,9 @@ QString sessionStartCommand(const AppContext &context)
 
 OptionsSaver::OptionsSaver(SettingsStore &store, AppContext &context, NewsTreeController &news,
                            UpdateScheduler &scheduler, ConnectionMonitor &monitor,
-                           OptionsSaveTarget &window)
+                           OptionsSaveTarget &window, ActivityLog &log)
     : m_store(store), m_context(context), m_news(news), m_scheduler(scheduler), m_monitor(monitor),
-      m_window(window)
+      m_window(window), m_log(log)
 {}
 
 bool OptionsSaver::Save_Settings(const OptionsChoice &choice, QWidget *optionsWindow)
@@ -68,8 +69,15 @@ bool OptionsSaver::Save_Settings(const OptionsChoice &choice, QWidget *optionsWi
     switchHive(m_context, m_store, hive); // the active hive, with its keys
     m_window.showSettingsMode(multiUser);
 
-    platform::Autostart::fromEnvironment().apply(
-        autostartLocation(hive), choice.isOn(Option::RunAtStartup), sessionStartCommand(m_context));
+    const platform::Autostart autostart = platform::Autostart::fromEnvironment();
+    if (!autostart.apply(autostartLocation(hive), choice.isOn(Option::RunAtStartup),
+                         sessionStartCommand(m_context))) {
+        // The box shows unticked when the dialog opens again; this says why.
+        m_log.add(QStringLiteral("Cannot write the autostart entry into ") +
+                      autostart.folder(autostartLocation(hive)) +
+                      QStringLiteral(": Brindle will not start with the desktop session"),
+                  LogError);
+    }
 
     // A log panel that comes back takes its default height.
     if (choice.isOn(Option::ShowActivityLog) && options.value(Option::ShowActivityLog) != 1)

@@ -10,6 +10,7 @@ class QWidget;
 
 namespace brindle {
 
+class ActivityLog;
 class ConnectionMonitor;
 class NewsTreeController;
 class SettingsStore;
@@ -56,7 +57,8 @@ class OptionsSaver
 public:
     // Everything passed must outlive the saver.
     OptionsSaver(SettingsStore &store, AppContext &context, NewsTreeController &news,
-                 UpdateScheduler &scheduler, ConnectionMonitor &monitor, OptionsSaveTarget &window);
+                 UpdateScheduler &scheduler, ConnectionMonitor &monitor, OptionsSaveTarget &window,
+                 ActivityLog &log);
 
     // optionsWindow is hidden before a switch of storage redraws the main window. True when the
     // storage was switched.
@@ -69,6 +71,7 @@ private:
     UpdateScheduler &m_scheduler;
     ConnectionMonitor &m_monitor;
     OptionsSaveTarget &m_window;
+    ActivityLog &m_log;
 };
 
 } // namespace brindle

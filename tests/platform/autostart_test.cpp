@@ -132,17 +132,23 @@ TEST_F(AutostartTest, ApplyWithOffRemovesAnotherCopysEntry)
     EXPECT_FALSE(exists(Location::CurrentUser));
 }
 
-TEST_F(AutostartTest, FailedWriteIsSilent)
+TEST_F(AutostartTest, AFailedWriteKeepsTheEntryThatWorks)
 {
+    // The entry that starts the program today, in the other folder.
+    autostart.write(Location::LocalMachine, command);
     // A file where the folder should be: the folder cannot be made.
     QFile blocker(dir.filePath(QStringLiteral("user")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    autostart.write(Location::CurrentUser, command);
-    autostart.apply(Location::CurrentUser, true, command);
+    EXPECT_FALSE(autostart.write(Location::CurrentUser, command));
+    EXPECT_FALSE(autostart.apply(Location::CurrentUser, true, command));
     EXPECT_FALSE(autostart.isPresent(Location::CurrentUser, command));
+    EXPECT_TRUE(autostart.isPresent(Location::LocalMachine, command));
     EXPECT_TRUE(QFileInfo(blocker.fileName()).isFile());
+    // Switching it off needs no write.
+    EXPECT_TRUE(autostart.apply(Location::CurrentUser, false, command));
+    EXPECT_FALSE(exists(Location::LocalMachine));
 }
 
 TEST(AutostartEnvironment, FoldersComeFromTheXdgVariables)

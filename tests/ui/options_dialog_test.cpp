@@ -517,18 +517,31 @@ TEST_F(OptionsDialogTest, AutostartEntryFollowsOptionZero)
     EXPECT_FALSE(QFile::exists(autostart.filePath(machine)));
 }
 
-TEST_F(OptionsDialogTest, AutostartFolderThatCannotBeWrittenShowsUnticked)
+TEST_F(OptionsDialogTest, AutostartFolderThatCannotBeWrittenShowsUntickedAndSaysWhy)
 {
-    // A file stands where the folder would have to be created.
+    // A file stands where the machine-wide folder would have to be created; the user's own
+    // entry starts the program today.
     QFile blocker(world.home.filePath(u"xdg"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
+    const platform::Autostart autostart = platform::Autostart::fromEnvironment();
+    const auto user = platform::Autostart::Location::CurrentUser;
+    const auto machine = platform::Autostart::Location::LocalMachine;
+    const QString command = sessionStartCommand(world.context);
+    ASSERT_TRUE(autostart.write(user, command));
     start();
     OptionsDialog *dialog = open();
     ASSERT_TRUE(dialog);
     dialog->checkBox(int(Option::RunAtStartup))->click();
     dialog->applyButton()->click();
     waitClosed();
+    EXPECT_TRUE(autostart.isPresent(user, command));
+    bool told = false;
+    for (const LogLine &line : window->activityLog().lines()) {
+        told = told || (line.iconKey == ActivityLog::iconKeyForKind(LogError, QString()) &&
+                        line.text.contains(autostart.folder(machine)));
+    }
+    EXPECT_TRUE(told) << "no error line names " << autostart.folder(machine).toStdString();
     dialog = open();
     ASSERT_TRUE(dialog);
     EXPECT_FALSE(dialog->checkBox(int(Option::RunAtStartup))->isChecked());
