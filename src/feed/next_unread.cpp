@@ -38,6 +38,19 @@ NewsNode *walkAll(const NewsTree &tree, const Found &found)
 
 NewsNode *nextUnreadItem(const NewsTree &tree, const NewsNode *from)
 {
+    // Within the subscription first: on from the node, then round to its first item.
+    const NewsNode *subscription = from && from->kind() == NewsNode::Kind::Item ? from->parent()
+                                   : from && from->kind() == NewsNode::Kind::Subscription ? from
+                                                                                          : nullptr;
+    if (subscription) {
+        const int start = from == subscription ? 0 : from->row() + 1;
+        const int count = subscription->childCount();
+        for (int step = 0; step < count; ++step) {
+            NewsNode *item = subscription->child((start + step) % count);
+            if (item != from && isUnreadItem(item))
+                return item;
+        }
+    }
     bool passed = from == nullptr;
     NewsNode *first = nullptr; // the first unread item of the whole tree, for going round
     NewsNode *next = walkAll(tree, [&](NewsNode *node) {

@@ -32,3 +32,27 @@ TEST(NextUnread, FollowsTreeOrderAcrossSubscriptionsAndGoesRound)
     world.controller.setItemTag(e, u"<READ>"_s);
     EXPECT_EQ(nextUnreadItem(tree, a), nullptr);
 }
+
+TEST(NextUnread, GoesRoundTheSubscriptionBeforeLeavingIt)
+{
+    FeedWorld world;
+    world.addSubscription(u"S1X"_s, u"First"_s);
+    world.addSubscription(u"S2X"_s, u"Second"_s);
+    world.cacheItems(u"S1X"_s,
+                     {{u"a"_s, u"<UNREAD>"_s}, {u"b"_s, u"<READ>"_s}, {u"c"_s, u"<UNREAD>"_s}});
+    world.cacheItems(u"S2X"_s, {{u"d"_s, u"<UNREAD>"_s}});
+    world.controller.buildTree();
+    const NewsTree &tree = world.tree;
+    NewsNode *a = tree.item(u"S1X"_s, 1);
+    NewsNode *b = tree.item(u"S1X"_s, 2);
+    NewsNode *c = tree.item(u"S1X"_s, 3);
+    NewsNode *d = tree.item(u"S2X"_s, 1);
+    ASSERT_TRUE(a && b && c && d);
+
+    EXPECT_EQ(nextUnreadItem(tree, b), c);
+    EXPECT_EQ(nextUnreadItem(tree, c), a); // the end passed: back to the earlier unread item
+    EXPECT_EQ(nextUnreadItem(tree, a), c);
+    world.controller.setItemTag(a, u"<READ>"_s);
+    EXPECT_EQ(nextUnreadItem(tree, c), d); // none left here: the next subscription
+    EXPECT_EQ(nextUnreadItem(tree, d), c); // and round the whole tree
+}
