@@ -458,17 +458,45 @@ void NewsTreeController::MARK_Read_Status(bool read)
         markItem(node, subscription->key(), read);
     } else if (node->kind() == NewsNode::Kind::Subscription) {
         subscription = node;
-        const QString siteId = node->key();
-        const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
         StoreBatch batch(m_store, m_context.hive);
-        for (int n = 1; n <= count; ++n) {
-            if (NewsNode *item = m_tree.item(siteId, n))
-                markItem(item, siteId, read);
-        }
+        markSiteItems(node->key(), read);
     } else {
         return; // groups have nothing to mark
     }
     UPDATE_Site_Title(subscription->key(), false, true);
+}
+
+void NewsTreeController::markSiteItems(const QString &siteId, bool read)
+{
+    const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
+    for (int n = 1; n <= count; ++n) {
+        if (NewsNode *item = m_tree.item(siteId, n))
+            markItem(item, siteId, read);
+    }
+}
+
+void NewsTreeController::markSubscriptionsRead(const QStringList &siteIds)
+{
+    syncWithStore();
+    QStringList groups;
+    {
+        StoreBatch batch(m_store, m_context.hive);
+        for (const QString &siteId : siteIds) {
+            if (!m_tree.subscription(siteId))
+                continue;
+            markSiteItems(siteId, true);
+            const QString groupId = m_subscriptions.siteValue(siteId, kGroup).toText();
+            if (!groups.contains(groupId))
+                groups << groupId;
+        }
+    }
+    // Each group's title once, not once for each of its subscriptions.
+    for (const QString &siteId : siteIds) {
+        if (m_tree.subscription(siteId))
+            UPDATE_Site_Title(siteId, false, false);
+    }
+    for (const QString &groupId : std::as_const(groups))
+        UPDATE_Group_Title(groupId);
 }
 
 void NewsTreeController::MOVE_Site_To_Group(const QString &siteId, const QString &groupId)

@@ -39,6 +39,9 @@ public:
     void UPDATE_All_Group_Titles();
     // Marks the selected item, or every item of the selected subscription, read or unread.
     void MARK_Read_Status(bool read);
+    // Marks every item of these subscriptions read, in one store transaction, and updates their
+    // titles and their groups' titles.
+    void markSubscriptionsRead(const QStringList &siteIds);
     void MOVE_Site_To_Group(const QString &siteId, const QString &groupId);
     // Gives an item node a new status: its tag, and the bold text and icon that go with it.
     void setItemTag(NewsNode *item, const QString &tag);
@@ -76,6 +79,7 @@ private:
     void advanceSplash();
     NewsNode *restoreDefaultGroup();
     void markItem(NewsNode *item, const QString &siteId, bool read);
+    void markSiteItems(const QString &siteId, bool read);
     bool itemsMatchStore(const QString &siteId, const NewsNode *subscription);
     void reloadSiteItems(const QString &siteId);
     NewsNode *findItemByText(const QString &siteId, const QString &text) const;

@@ -231,6 +231,33 @@ TEST(NewsTreeController, MovingASubscriptionRecountsBothGroups)
               QStringLiteral("Subscriptions"));
 }
 
+TEST(NewsTreeController, MarkingSubscriptionsReadTouchesOnlyThoseAndRecountsTheirGroups)
+{
+    FeedWorld world;
+    world.setOption(QStringLiteral("New In Group"), 1);
+    world.setOption(QStringLiteral("Preserve new status"), 1);
+    groupWithName(world, QStringLiteral("C1X"), QStringLiteral("Science"));
+    world.addSubscription(QStringLiteral("S1X"), QStringLiteral("Daily"));
+    world.addSubscription(QStringLiteral("S2X"), QStringLiteral("Lab"), QStringLiteral("C1X"));
+    world.addSubscription(QStringLiteral("S3X"), QStringLiteral("Field"), QStringLiteral("C1X"));
+    world.cacheItems(u"S1X"_s, {{u"a"_s, kNewUnread}});
+    world.cacheItems(u"S2X"_s, {{u"b"_s, kNewUnread}, {u"c"_s, kUnread}});
+    world.cacheItems(u"S3X"_s, {{u"d"_s, kNewUnread}});
+    world.controller.buildTree();
+    ASSERT_EQ(world.tree.group(u"C1X"_s)->text(), QStringLiteral("Science (2)"));
+
+    world.controller.markSubscriptionsRead({u"S2X"_s, u"S3X"_s, u"GONEX"_s});
+    for (const auto &[siteId, n] : {std::pair{u"S2X"_s, 1}, {u"S2X"_s, 2}, {u"S3X"_s, 1}})
+        EXPECT_EQ(world.itemValue(siteId, n, u"Tag"_s), kRead);
+    EXPECT_FALSE(world.tree.item(u"S2X"_s, 1)->isBold());
+    EXPECT_EQ(world.tree.subscription(u"S2X"_s)->text(),
+              QStringLiteral("Lab (0 New, 0 Unread, 2 Total)"));
+    EXPECT_EQ(world.tree.group(u"C1X"_s)->text(), QStringLiteral("Science"));
+    EXPECT_EQ(world.itemValue(u"S1X"_s, 1, u"Tag"_s), kNewUnread); // not asked for
+    EXPECT_EQ(world.tree.group(world.context.defaultGroupId)->text(),
+              QStringLiteral("Subscriptions (1)"));
+}
+
 TEST(IconCheck, SizesMustAddUpExactly)
 {
     QTemporaryDir dir;
