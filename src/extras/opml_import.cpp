@@ -79,6 +79,8 @@ OpmlDocument readOpml(const QByteArray &data)
             if (!isFeed) {
                 if (openFolders++ == 0)
                     topFolder = outlineName(attributes);
+                else
+                    ++document.nestedFolders;
                 continue;
             }
             if (document.feeds.size() == kOpmlMaxFeeds) {
@@ -106,7 +108,8 @@ OpmlDocument readOpml(const QByteArray &data)
 
 OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &data,
                             const QDateTime &now,
-                            const std::function<void(const OpmlImportEvent &)> &report)
+                            const std::function<void(const OpmlImportEvent &)> &report,
+                            OpmlTitles titles)
 {
     OpmlImportReport result;
     const OpmlDocument document = readOpml(data);
@@ -114,6 +117,7 @@ OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &
         result.error = document.error;
         return result;
     }
+    result.nestedFolders = document.nestedFolders;
     const AppContext &context = subscriptions.context();
     StoreBatch batch(subscriptions.store(), context.hive);
 
@@ -171,6 +175,8 @@ OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &
         subscription.channel.fields[ChannelDetails::Title] =
             feed.title.isEmpty() ? event.address : feed.title;
         subscription.channel.fields[ChannelDetails::Link] = feed.link;
+        if (titles == OpmlTitles::KeepOutlineTitle)
+            subscription.userTitle = feed.title;
         subscriptions.createSubscription(subscription);
         CreateFolder(context.customFolder + event.siteId);
         subscribed.insert(event.siteId);

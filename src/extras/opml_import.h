@@ -25,7 +25,8 @@ struct OpmlFeed
 struct OpmlDocument
 {
     QList<OpmlFeed> feeds;
-    QString error; // why the document cannot be imported; nothing is then written
+    int nestedFolders = 0; // folders inside folders, merged into their top folder
+    QString error;         // why the document cannot be imported; nothing is then written
 };
 
 // The most feeds one import takes: a larger file is refused as a whole.
@@ -50,17 +51,28 @@ struct OpmlImportReport
     QString error; // the document was refused; the store is unchanged
     int added = 0;
     int skipped = 0;
+    int nestedFolders = 0;   // folders inside folders, merged into their top folder
     QStringList newGroupIds; // in creation order
     QStringList newSiteIds;  // in creation order
+};
+
+// Whose title names an imported subscription: the feed's own channel title once it is
+// downloaded, or the outline's title kept as the user's name for it.
+enum class OpmlTitles
+{
+    ChannelTitle,
+    KeepOutlineTitle
 };
 
 // Subscribes to every feed of the document that is not subscribed yet (the SiteId decides), as
 // one store transaction. A feed is created as the add dialog creates one, but without being
 // downloaded: the outline's title stands as its channel title (and its htmlUrl as the channel
 // link) until the first update brings the feed's own. Folders become groups, found by name or
-// created with the group identifier rule at `now`.
+// created with the group identifier rule at `now`. With KeepOutlineTitle an outline's title
+// also becomes the subscription's "USER Title".
 OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &data,
                             const QDateTime &now,
-                            const std::function<void(const OpmlImportEvent &)> &report);
+                            const std::function<void(const OpmlImportEvent &)> &report,
+                            OpmlTitles titles = OpmlTitles::ChannelTitle);
 
 } // namespace brindle

@@ -88,6 +88,7 @@ TEST(OpmlImport, FoldersBecomeGroupsAndFeedsAreCreatedWithoutDownloading)
     ASSERT_EQ(imported.report.error, QString());
     EXPECT_EQ(imported.report.added, 4);
     EXPECT_EQ(imported.report.skipped, 0);
+    EXPECT_EQ(imported.report.nestedFolders, 1); // "Deep" inside "Tech"
     ASSERT_EQ(imported.report.newGroupIds.size(), 2);
     // Two groups in the same second: the second takes the next second's identifier.
     EXPECT_EQ(imported.report.newGroupIds,
@@ -210,4 +211,25 @@ TEST(OpmlImport, OutlinesThatAreNoWebFeedsAreSkippedWithTheirReason)
     // The feed under 1,000 folders lands in the outermost one.
     const std::set<Row> rows = subscriptionRows(world);
     EXPECT_EQ(rows.count({"http://deep.example", "Bottom", "L999"}), 1u);
+}
+
+TEST(OpmlImport, OutlineTitlesBecomeDisplayNamesOnlyWhenAskedTo)
+{
+    const QByteArray data =
+        body("<outline text=\"Top\"><outline text=\"Mid\"><outline text=\"Low\">"
+             "<outline text=\"My name\" xmlUrl=\"http://a.example.org/feed\"/>"
+             "</outline></outline><outline text=\"Side\"/></outline>");
+    const QString siteId = siteIdForAddress(u"http://a.example.org/feed"_s);
+    for (const OpmlTitles titles : {OpmlTitles::ChannelTitle, OpmlTitles::KeepOutlineTitle}) {
+        FeedWorld world;
+        const OpmlImportReport report = importOpml(
+            world.subscriptions(), data, kNow, [](const OpmlImportEvent &) {}, titles);
+        ASSERT_EQ(report.added, 1);
+        EXPECT_EQ(report.nestedFolders, 3); // Mid, Low and Side, all inside Top
+        const bool kept = titles == OpmlTitles::KeepOutlineTitle;
+        EXPECT_EQ(world.subscriptions().siteValue(siteId, u"USER Title"_s).toText(),
+                  kept ? u"My name"_s : QString());
+        EXPECT_EQ(world.subscriptions().siteValue(siteId, u"CHANNEL Title"_s).toText(),
+                  u"My name"_s);
+    }
 }
