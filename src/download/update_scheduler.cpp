@@ -353,8 +353,10 @@ void UpdateScheduler::resetErrorCount(const QString &siteId)
 {
     // Only written when it is not 0 already: an unchanged feed writes nothing.
     SubscriptionStore &subscriptions = m_news.subscriptions();
-    if (subscriptions.siteValue(siteId, kErrorCount) != StoreValue::fromNumber(0))
+    if (subscriptions.siteValue(siteId, kErrorCount) != StoreValue::fromNumber(0)) {
         subscriptions.setSiteNumber(siteId, kErrorCount, 0);
+        emit errorCountChanged(siteId);
+    }
 }
 
 void UpdateScheduler::logFeedComplete(const QString &siteId, qint32 length)
@@ -384,6 +386,7 @@ void UpdateScheduler::failFeed(const QString &siteId, const QString &kind)
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const qint32 count = subscriptions.siteValue(siteId, kErrorCount).toNumber() + 1;
     subscriptions.setSiteNumber(siteId, kErrorCount, count);
+    emit errorCountChanged(siteId);
     const QString title = displayTitle(siteId);
     m_log.add(title + QStringLiteral(" download failed: ") + kind +
                   QStringLiteral(". (Error count: %1)").arg(count),

@@ -74,6 +74,9 @@ signals:
     void queueDrained();
     // A downloaded feed's merge ended, stored or not.
     void mergeFinished();
+    // A subscription's "Error Count" was written: a failed download raised it, or a good one
+    // set it back to 0.
+    void errorCountChanged(const QString &siteId);
 
 private:
     void onComplete(qint32 bytes);

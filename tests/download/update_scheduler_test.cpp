@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <QDir>
@@ -174,6 +175,7 @@ TEST_F(UpdateSchedulerTest, ShorteningCountdownsForNewDefaults)
 
 TEST_F(UpdateSchedulerTest, FailuresAreCountedAndAlertedAtFivesAndAfterAHundred)
 {
+    QSignalSpy counted(&scheduler, &UpdateScheduler::errorCountChanged);
     std::vector<int> alertedAt;
     for (int failure = 1; failure <= 104; ++failure) {
         const std::size_t before = world.desktop.alerts.size();
@@ -188,6 +190,8 @@ TEST_F(UpdateSchedulerTest, FailuresAreCountedAndAlertedAtFivesAndAfterAHundred)
         expected.push_back(n);
     EXPECT_EQ(alertedAt, expected);
     EXPECT_EQ(number(u"Error Count"_s), 104);
+    ASSERT_EQ(counted.size(), 104); // the tree's failure mark follows each one
+    EXPECT_EQ(counted.last().at(0).toString(), site);
     EXPECT_EQ(logTexts().last(), u"Daily download failed: Unknown. (Error count: 104)"_s);
     const RecordedAlert &first = world.desktop.alerts.front();
     EXPECT_EQ(first.title, u"Error encountered..."_s);
@@ -333,8 +337,10 @@ TEST_F(SchedulerDownloadTest, ASuccessResetsTheErrorCount)
 {
     server.route(u"/news.rss"_s, HttpTestServer::ok(kFeedBody));
     world.subscriptions().setSiteNumber(site, u"Error Count"_s, 4);
+    QSignalSpy counted(&scheduler, &UpdateScheduler::errorCountChanged);
     update(u"/news.rss"_s);
     EXPECT_EQ(number(u"Error Count"_s), 0);
+    EXPECT_EQ(counted.size(), 1);
     EXPECT_TRUE(logTexts().last().startsWith(u"Daily complete ("_s));
     EXPECT_EQ(fileBytes(folder() + u"/news.xml"_s), kFeedBody + "\r\n");
     EXPECT_EQ(world.subscriptions().siteValue(site, u"Total Items"_s).toNumber(), 1);
