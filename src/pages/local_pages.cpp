@@ -30,6 +30,15 @@ QString pageFile(const AppContext &context, const QString &name, const QString &
     return localPageFolder(context) + prefix + name + QStringLiteral(".htm");
 }
 
+// The text goes first inside the body; a page without a body tag gets it at its start.
+QString insertAfterBodyTag(const QString &page, const QString &text)
+{
+    const qsizetype body = page.indexOf(QStringLiteral("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype end = body < 0 ? -1 : page.indexOf(u'>', body);
+    QString result = page;
+    return result.insert(end < 0 ? 0 : end + 1, text);
+}
+
 } // namespace
 
 QString localPageFolder(const AppContext &context)
@@ -141,7 +150,21 @@ LocalPages::LocalPages(const AppContext &context, const Options &options, PageVi
       m_script(std::move(script)), m_isOnline(std::move(isOnline))
 {}
 
+QString startHintLine()
+{
+    return QStringLiteral(
+        "<p id=\"start-hint\"><b>No subscriptions yet:</b> choose <b>Menu &gt; Add "
+        "Subscription...</b> (Ctrl+N) to add a feed, and set an update interval in <b>Menu &gt; "
+        "Settings</b> to have your feeds updated by themselves.</p>");
+}
+
 void LocalPages::SHOW_Local_Page(int pageNumber, PageView::Continuation loaded)
+{
+    showLocalPage(pageNumber, QString(), std::move(loaded));
+}
+
+void LocalPages::showLocalPage(int pageNumber, const QString &firstLine,
+                               PageView::Continuation loaded)
 {
     const QString name = localPageName(pageNumber);
     SHOW_Maker_Banner();
@@ -152,6 +175,8 @@ void LocalPages::SHOW_Local_Page(int pageNumber, PageView::Continuation loaded)
         QString page = ReadTextFile(source);
         page = fillPagePlaceholders(page, m_context.programName, m_context.versionText);
         page = insertPageScript(page, m_script);
+        if (!firstLine.isEmpty())
+            page = insertAfterBodyTag(page, firstLine);
         WriteTextFile(filled, page);
     } else {
         // Pages are always shown from files: the missing-page text takes the place of the filled
@@ -167,6 +192,10 @@ void LocalPages::SHOW_Local_Page(int pageNumber, PageView::Continuation loaded)
 
 void LocalPages::SHOW_Start_Page()
 {
+    if (m_nothingSubscribed && m_nothingSubscribed()) {
+        showLocalPage(0, startHintLine(), {});
+        return;
+    }
     const bool ignoreNetStatus = m_options.isOn(Option::IgnoreNetStatus, OptionTest::EqualToOne);
     if (ignoreNetStatus || (m_isOnline && m_isOnline())) {
         SHOW_Maker_Banner();

@@ -71,13 +71,27 @@ public:
     void SHOW_Start_Page();
     void SHOW_Maker_Banner();
 
+    // Asked by the start page: while it answers true (no subscription yet), the start page is
+    // the local about page with one line on how to add a feed and have it updated, in place of
+    // the online page a new user would otherwise see without a word on either.
+    void setNothingSubscribed(std::function<bool()> nothingSubscribed)
+    {
+        m_nothingSubscribed = std::move(nothingSubscribed);
+    }
+
 private:
+    void showLocalPage(int pageNumber, const QString &firstLine, PageView::Continuation loaded);
+
     const AppContext &m_context;
     const Options &m_options;
     PageView &m_pageView;
     TitlePanelView &m_titlePanel;
     QString m_script;
     OnlineSource m_isOnline;
+    std::function<bool()> m_nothingSubscribed;
 };
+
+// The line the start page opens with while nothing is subscribed.
+QString startHintLine();
 
 } // namespace brindle

@@ -246,6 +246,30 @@ TEST_F(LocalPagesTest, StartPageIsOnlineWhenOnlineOrWhenIgnoreNetStatusIsExactly
     }
 }
 
+TEST_F(LocalPagesTest, WithNothingSubscribedTheStartPageSaysHowToBegin)
+{
+    writeSource(QStringLiteral("about"), QStringLiteral("<html><BODY class=\"x\"><p>local"));
+    online = true;
+    bool nothing = true;
+    pages.setNothingSubscribed([&nothing] { return nothing; });
+
+    pages.SHOW_Start_Page();
+    ASSERT_EQ(view.navigations.size(), 1u);
+    EXPECT_TRUE(view.navigations[0].isFile); // the local page, online or not
+    EXPECT_EQ(view.tag(), QString());
+    EXPECT_EQ(filledPage(QStringLiteral("about")),
+              "<html><BODY class=\"x\">" + startHintLine().toStdString() + "<p>local\r\n");
+
+    // The about page itself, and the start page once something is subscribed, stay as they were.
+    pages.SHOW_Local_Page(0);
+    EXPECT_EQ(filledPage(QStringLiteral("about")), "<html><BODY class=\"x\"><p>local\r\n");
+    nothing = false;
+    view.navigations.clear();
+    pages.SHOW_Start_Page();
+    ASSERT_EQ(view.navigations.size(), 1u);
+    EXPECT_FALSE(view.navigations[0].isFile);
+}
+
 TEST_F(LocalPagesTest, MissingSourcePageShowsWhereItWasLookedFor)
 {
     pages.SHOW_Local_Page(1);
