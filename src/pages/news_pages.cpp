@@ -220,7 +220,8 @@ void NewsPages::SHOW_Item_Page(const QString &siteId, int shownNumber)
 
     const PageTemplate page = choosePageTemplate(context.customFolder, siteId, TemplateKind::Item);
     const QString path = page.folder + pageFileName();
-    writePageFile(path, FILL_Item_Template(page.text, item));
+    const QString filled = FILL_Item_Template(page.text, item);
+    writePageFile(path, page.own ? filled : withColourSchemes(filled));
 
     // Only web addresses are opened by themselves: a link or GUID of another scheme is shown
     // on the item page, where the user can still click it.
@@ -251,7 +252,8 @@ void NewsPages::SHOW_Subscription_Page(const QString &siteId)
         choosePageTemplate(context.customFolder, siteId, TemplateKind::Subscription);
     channel.details = BUILD_Channel_Details(channel, m_controller.subscriptions());
     const QString path = page.folder + pageFileName();
-    writePageFile(path, FILL_Channel_Template(page.text, channel));
+    const QString filled = FILL_Channel_Template(page.text, channel);
+    writePageFile(path, page.own ? filled : withColourSchemes(filled));
     m_view.navigateToFile(path, PageTrust::FeedPage, [] {});
 
     TitlePanelContent content;

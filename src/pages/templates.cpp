@@ -244,6 +244,17 @@ QString subscriptionFolder(const QString &customFolder, const QString &siteId)
     return customFolder + siteId + u'/';
 }
 
+QString withColourSchemes(const QString &page)
+{
+    static const QString style = QStringLiteral(
+        "<meta name=\"color-scheme\" content=\"light dark\"><style type=\"text/css\">"
+        "@media (prefers-color-scheme: dark) {"
+        " body { background: #202124; color: #e8eaed; } a { color: #8ab4f8; } }</style>");
+    const qsizetype head = page.indexOf(QStringLiteral("<head>"), 0, Qt::CaseInsensitive);
+    QString result = page;
+    return result.insert(head < 0 ? 0 : head + 6, style);
+}
+
 QString templateFileName(TemplateKind kind)
 {
     return kind == TemplateKind::Item ? QStringLiteral("item_main.htm")

@@ -56,6 +56,11 @@ enum class TemplateKind
 // The template a page of a subscription is made from and the folder its page goes to: the
 // subscription's own template file, with the page beside it so that the template's relative
 // links and pictures resolve; else the built-in one, with the page in the custom folder itself.
+// A page made from one of our own templates, with a style that follows the desktop's dark colour
+// scheme (prefers-color-scheme) put first into its head. Templates users write are shown as
+// they wrote them.
+QString withColourSchemes(const QString &page);
+
 struct PageTemplate
 {
     QString text;

@@ -215,7 +215,10 @@ TEST_F(NewsPagesTest, DefaultItemPageCarriesEveryCharacterAndTheDecodedDescripti
     EXPECT_EQ(view.trusts, std::vector<PageTrust>{PageTrust::FeedPage});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().contains(
+    const QByteArray page = file.readAll();
+    // Our own template follows the desktop's dark scheme; a user's own is left as written.
+    EXPECT_TRUE(page.contains("<HEAD><meta name=\"color-scheme\" content=\"light dark\">"));
+    EXPECT_TRUE(page.contains(
         "<BODY class=\"style1\">&#937;&#956;&#941;&#947;&#945; & &#26085;&#26412; <b><br><br>"
         "<img src=\"http://a.org/t.png\"><br><Br>Ann<br></BODY></HTML>\r\n"));
     EXPECT_FALSE(QFileInfo::exists(folder + u"rss_main.htm"_s));
