@@ -8,6 +8,7 @@
 #include "platform/instance_channel.h"
 #include "platform/network_state.h"
 #include "platform/user_name.h"
+#include "ui/colour_scheme.h"
 #include "ui/main_window.h"
 #include "ui/page_scheme.h"
 #include "ui/single_instance.h"
@@ -101,6 +102,7 @@ int main(int argc, char **argv)
         box.exec();
         return 1;
     }
+    passColourSchemeToPages(); // before the page view starts the web engine
     SettingsStore store(localMachineHiveFile(home), currentUserHiveFile(home));
     AppContext context = fillAppContext(store, home);
     installLocalPages(context);
