@@ -13,12 +13,18 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <QWheelEvent>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace brindle {
 
 namespace {
+
+constexpr std::array kZoomSteps = {25,  33,  50,  67,  75,  80,  90,  100, 110,
+                                   125, 150, 175, 200, 250, 300, 400, 500};
 
 bool isWebAddress(const QUrl &url)
 {
@@ -140,6 +146,21 @@ PageViewWidget::PageViewWidget(const QString &dataHome, QWidget *parent)
     };
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Left), &PageViewWidget::goBack);
     shortcut(QKeySequence(Qt::ALT | Qt::Key_Right), &PageViewWidget::goForward);
+    // The zoom keys act wherever the focus is in the window: the tree has no use for them.
+    const auto zoomKey = [this](const QKeySequence &keys, auto step) {
+        auto *keysShortcut = new QShortcut(keys, this);
+        keysShortcut->setContext(Qt::WindowShortcut);
+        connect(keysShortcut, &QShortcut::activated, this, step);
+    };
+    zoomKey(QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomBy(1); });
+    zoomKey(QKeySequence(Qt::CTRL | Qt::Key_Equal), [this] { zoomBy(1); });
+    zoomKey(QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoomBy(-1); });
+    zoomKey(QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
+        if (m_zoomPercent != 100) {
+            setZoomPercent(100);
+            Q_EMIT zoomChanged(100);
+        }
+    });
     // The mouse goes to the engine's own child widget, made when the first page shows.
     m_view->installEventFilter(this);
 }
@@ -209,6 +230,49 @@ void PageViewWidget::goBack()
     }
 }
 
+void PageViewWidget::followLink(const QString &address)
+{
+    const QUrl url(address);
+    if (!isWebAddress(url)) {
+        navigateToAddress(address, {});
+        return;
+    }
+    openLinkFromCurrentPage(url);
+}
+
+int steppedZoomPercent(int percent, int steps)
+{
+    const auto above = std::upper_bound(kZoomSteps.begin(), kZoomSteps.end(), percent);
+    const int at = int(above - kZoomSteps.begin()) - 1; // the step at or below percent
+    const int last = int(kZoomSteps.size()) - 1;
+    return kZoomSteps[std::size_t(std::clamp(at + steps, 0, last))];
+}
+
+void PageViewWidget::setZoomPercent(int percent)
+{
+    m_zoomPercent = std::clamp(percent, kZoomSteps.front(), kZoomSteps.back());
+    for (GuardedPage *page : m_pages) {
+        if (page)
+            applyZoom(page);
+    }
+}
+
+void PageViewWidget::zoomBy(int steps)
+{
+    const int percent = steppedZoomPercent(m_zoomPercent, steps);
+    if (percent == m_zoomPercent)
+        return;
+    setZoomPercent(percent);
+    Q_EMIT zoomChanged(percent);
+}
+
+void PageViewWidget::applyZoom(QWebEnginePage *page) const
+{
+    const qreal factor = m_zoomPercent / 100.0;
+    if (!qFuzzyCompare(page->zoomFactor(), factor))
+        page->setZoomFactor(factor);
+}
+
 void PageViewWidget::goForward()
 {
     if (!m_current)
@@ -227,6 +291,14 @@ bool PageViewWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view && event->type() == QEvent::ChildAdded) {
         static_cast<QChildEvent *>(event)->child()->installEventFilter(this);
+    } else if (watched != m_view && event->type() == QEvent::Wheel) {
+        const auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers().testFlag(Qt::ControlModifier)) {
+            // Our own steps, not the engine's, so that the zoom kept is the zoom shown.
+            if (const int delta = wheel->angleDelta().y(); delta != 0)
+                zoomBy(delta > 0 ? 1 : -1);
+            return true;
+        }
     } else if (watched != m_view && event->type() == QEvent::MouseButtonPress) {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::BackButton || button == Qt::ForwardButton) {
@@ -270,6 +342,7 @@ GuardedPage *PageViewWidget::pageFor(Role role)
         return page;
     page = new GuardedPage(role, m_profile, this);
     GuardedPage *const created = page;
+    applyZoom(created);
     connect(
         created, &QWebEnginePage::loadingChanged, this,
         [this, created](const QWebEngineLoadingInfo &info) { onLoadingChanged(created, info); });
@@ -352,6 +425,8 @@ void PageViewWidget::refuse(const QUrl &url, const QString &description, Continu
 
 void PageViewWidget::onLoadingChanged(QWebEnginePage *page, const QWebEngineLoadingInfo &info)
 {
+    // The engine keeps a zoom per site: a page that reaches another site would lose ours.
+    applyZoom(page);
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
         return;
     if (page == m_current) {
@@ -381,14 +456,19 @@ void PageViewWidget::openClickedLink(const QUrl &url)
                 Q_EMIT externalLinkRequested(url);
                 return;
             }
-            GuardedPage *const from = m_current;
-            load(pageFor(Role::Web), url, {});
-            if (from && from->role() != Role::Web) {
-                m_linkedFrom = from;
-                m_forwardLink.clear();
-            }
+            openLinkFromCurrentPage(url);
         },
         Qt::QueuedConnection);
+}
+
+void PageViewWidget::openLinkFromCurrentPage(const QUrl &url)
+{
+    GuardedPage *const from = m_current;
+    load(pageFor(Role::Web), url, {});
+    if (from && from->role() != Role::Web) {
+        m_linkedFrom = from;
+        m_forwardLink.clear();
+    }
 }
 
 void PageViewWidget::pageRefused(const QUrl &url)

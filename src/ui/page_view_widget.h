@@ -55,6 +55,15 @@ public:
     // on, and forward to it again.
     void goBack();
     void goForward();
+    // A link the user chose beside the page (the title panel's link): opened on the web page
+    // as a link clicked on the page would be, so that going back returns to the page.
+    void followLink(const QString &address);
+
+    // The zoom of every page shown, in percent (100 = as written), kept across navigations.
+    // Ctrl+plus, Ctrl+minus, Ctrl+0 and Ctrl+wheel step it while the window is active.
+    int zoomPercent() const { return m_zoomPercent; }
+    void setZoomPercent(int percent);
+    void zoomBy(int steps);
 
     // The page shown now and its address.
     QWebEnginePage *currentPage() const;
@@ -77,6 +86,8 @@ Q_SIGNALS:
     void externalLinkRequested(const QUrl &url);
     // A navigation the safety rules stopped (for the log and for tests).
     void navigationRefused(const QUrl &url);
+    // The user changed the zoom (not emitted by setZoomPercent).
+    void zoomChanged(int percent);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -107,6 +118,8 @@ private:
     void finishPending();
     // Called by the pages when the user clicked a link that leaves a feed or local page.
     void openClickedLink(const QUrl &url);
+    void openLinkFromCurrentPage(const QUrl &url);
+    void applyZoom(QWebEnginePage *page) const;
     void pageRefused(const QUrl &url);
 
     QString m_dataHome;
@@ -122,6 +135,11 @@ private:
     // after going back to it.
     GuardedPage *m_linkedFrom = nullptr;
     QUrl m_forwardLink;
+    int m_zoomPercent = 100;
 };
+
+// The zoom `steps` steps of the usual browser ladder (25% to 500%) away from percent; a percent
+// between two steps counts as the step below it.
+int steppedZoomPercent(int percent, int steps);
 
 } // namespace brindle
