@@ -31,6 +31,7 @@
 #include "ui/title_panel_widget.h"
 #include "ui/tray_host.h"
 #include "ui/tray_icon.h"
+#include "ui/tree_filter_bar.h"
 #include "ui/window_placement.h"
 
 #include <QAction>
@@ -133,6 +134,7 @@ MainWindow::MainWindow(SettingsStore &store, AppContext &context,
                                                     *m_monitor, saveTarget, m_log);
     buildMenus();
     connectPieces();
+    addReadingComforts();
     installReadingKeys(m_treeView, readingCommands());
 }
 
@@ -380,7 +382,7 @@ void MainWindow::connectPieces()
                                            .effective;
                 switch (linkClickAction(linkTag, link, setting, button)) {
                 case LinkClickAction::OpenInPageView:
-                    m_pageView->navigateToAddress(link, {});
+                    m_pageView->followLink(link); // Alt+Left comes back to this page
                     break;
                 case LinkClickAction::OpenExternally:
                 case LinkClickAction::OpenMakerSite:
@@ -468,6 +470,7 @@ void MainWindow::startUp()
 
     prepareControls();
     m_controller->buildTree();
+    showAllFailures();
     m_storeProblems->reportUnreadableFiles();
 
     refreshUpdateAll();
@@ -536,7 +539,14 @@ void MainWindow::layoutPanes()
 void MainWindow::placePanes(const PaneLayoutInput &input, const PaneLayout &panes)
 {
     m_panes = panes;
-    m_treeView->setGeometry(panes.tree);
+    QRect tree = panes.tree;
+    if (m_filterBar && !m_filterBar->isHidden()) {
+        // The filter line takes the top of the tree's place.
+        const int height = std::min(m_filterBar->sizeHint().height(), tree.height());
+        m_filterBar->setGeometry(tree.left(), tree.top(), tree.width(), height);
+        tree.setTop(tree.top() + height);
+    }
+    m_treeView->setGeometry(tree);
     m_framing->place(panes, input.logShown);
     m_titlePanel->setGeometry(panes.titlePicture);
     m_pageView->setGeometry(panes.browser);
@@ -694,9 +704,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             m_keyHeld = true;
         } else if (event->type() == QEvent::KeyRelease &&
                    !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
-            // Keyboard moves show the page of the node selected when the key comes up.
+            // Keyboard moves show the page of the node selected when the key comes up; a step
+            // back or forward in the page view (Alt and an arrow, released one after the other)
+            // leaves the page it went to.
             m_keyHeld = false;
-            nodeClicked(selectedNode(), Qt::LeftButton);
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!m_historyKeyUp)
+                nodeClicked(selectedNode(), Qt::LeftButton);
+            else if (key->key() == Qt::Key_Alt || !key->modifiers().testFlag(Qt::AltModifier))
+                m_historyKeyUp = false;
         }
     } else if (watched == m_treeView->viewport()) {
         if (event->type() == QEvent::MouseButtonRelease) {

@@ -48,6 +48,7 @@ class SplitterBar;
 class StoreProblems;
 class TitlePanelWidget;
 class TrayHost;
+class TreeFilterBar;
 class TrayIcon;
 class UpdateScheduler;
 class bkDLControl;
@@ -131,6 +132,9 @@ public:
     UpdateScheduler &scheduler() const { return *m_scheduler; }
     bkDLControl &downloadControl() const { return *m_control; }
     QTreeView *treeView() const { return m_treeView; }
+    NewsTreeModel *treeModel() const { return m_treeModel; }
+    // The one-line filter above the tree (Ctrl+F); hidden while no filter is open.
+    TreeFilterBar *filterBar() const { return m_filterBar; }
     QListView *logView() const { return m_logView; }
     PageViewWidget *pageView() const { return m_pageView; }
     TitlePanelWidget *titlePanel() const { return m_titlePanel; }
@@ -182,6 +186,20 @@ private:
     // Commands.
     void markReadStatus(bool read);
     ReadingCommands readingCommands();
+    // The menu bar's additions after the OPML commands, the tree filter, the dragging of
+    // subscriptions, the failure marks and the page zoom.
+    void addReadingComforts();
+    // Ctrl+M: the selected item's or subscription's subscription, or every subscription of the
+    // selected group, read.
+    void markSelectionRead();
+    void markAllRead();
+    void openFilter();
+    void filterTextChanged(const QString &text);
+    void acceptFilter();
+    void closeFilter();
+    void moveSubscriptionToGroup(const QString &siteId, const QString &groupId);
+    void showFailure(const QString &siteId);
+    void showAllFailures();
     void addSubscription();
     void deleteSubscription();
     void editSubscription();
@@ -265,6 +283,14 @@ private:
     bool m_restoring = false;
     bool m_programClosing = false;
     Qt::WindowStates m_lastWindowState;
+    TreeFilterBar *m_filterBar = nullptr;
+    // The node selected when the filter opened, found again by its keys when it closes.
+    struct NodeAddress
+    {
+        QString key;    // group or subscription
+        int number = 0; // item, under the subscription key
+    } m_selectedBeforeFilter;
+    bool m_historyKeyUp = false; // a history key was used in the tree: its key up shows nothing
     std::unique_ptr<StoreProblems> m_storeProblems; // first to go: it logs into m_log
 };
 

@@ -6,6 +6,7 @@
 #include "ui/main_window.h"
 #include "ui/news_tree_model.h"
 #include "ui/options_dialog.h"
+#include "ui/page_view_widget.h"
 #include "ui/tray_icon.h"
 
 #include <QApplication>
@@ -67,11 +68,15 @@ ReadingCommands MainWindow::readingCommands()
             m_treeView->scrollTo(m_treeModel->indexOf(item));
         }
     };
-    commands.markSubscriptionRead = [this, selectedSubscription] {
-        if (NewsNode *subscription = selectedSubscription()) {
-            m_tree.setSelected(subscription);
-            markReadStatus(true);
-        }
+    commands.markSubscriptionRead = [this] { markSelectionRead(); };
+    commands.addSubscription = [this] { addSubscription(); };
+    commands.goBack = [this] {
+        m_historyKeyUp = true;
+        m_pageView->goBack();
+    };
+    commands.goForward = [this] {
+        m_historyKeyUp = true;
+        m_pageView->goForward();
     };
     return commands;
 }

@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMimeData>
+#include <QPainter>
 #include <QTextDocument>
 #include <QTreeView>
 
@@ -18,6 +20,25 @@ namespace brindle {
 namespace {
 
 constexpr qint32 kWhite = 0xFFFFFF;
+const QString kSubscriptionMime = QStringLiteral("application/x-brindle-subscription");
+
+// The icon with the warning picture over its lower right quarter, at the sizes a tree shows.
+QIcon withWarningMark(const QIcon &icon, const QIcon &warning)
+{
+    QIcon marked;
+    for (const int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        if (!icon.isNull())
+            icon.paint(&painter, QRect(0, 0, size, size));
+        const int mark = size * 5 / 8;
+        warning.paint(&painter, QRect(size - mark, size - mark, mark, mark));
+        painter.end();
+        marked.addPixmap(pixmap);
+    }
+    return marked;
+}
 
 } // namespace
 
@@ -36,7 +57,78 @@ QModelIndex NewsTreeModel::indexOf(const NewsNode *node) const
 {
     if (!node)
         return {};
-    return createIndex(node->row(), 0, const_cast<NewsNode *>(node));
+    const int row = isFiltering() ? m_filter.row(node) : node->row();
+    return row < 0 ? QModelIndex() : createIndex(row, 0, const_cast<NewsNode *>(node));
+}
+
+void NewsTreeModel::setFilterText(const QString &text)
+{
+    if (text == m_filterText)
+        return;
+    beginResetModel();
+    m_filterText = text;
+    m_filter.apply(m_tree, text);
+    endResetModel();
+}
+
+void NewsTreeModel::beginFilteredChange()
+{
+    if (m_filteredReset)
+        return;
+    m_filteredReset = true;
+    beginResetModel();
+}
+
+void NewsTreeModel::endFilteredChange()
+{
+    if (!m_filteredReset)
+        return;
+    m_filteredReset = false;
+    m_filter.treeChanged();
+    m_filter.apply(m_tree, m_filterText);
+    endResetModel();
+}
+
+void NewsTreeModel::setSubscriptionFailure(const QString &siteId, qint32 failures,
+                                           const QString &reason)
+{
+    const Failure before = m_failures.value(siteId);
+    if (failures > 0)
+        m_failures.insert(siteId, {failures, reason});
+    else
+        m_failures.remove(siteId);
+    if (before.count == failures && before.reason == reason)
+        return;
+    const QModelIndex index = indexOf(m_tree.subscription(siteId));
+    if (index.isValid())
+        emit dataChanged(index, index, {Qt::DecorationRole, Qt::ToolTipRole});
+}
+
+QIcon NewsTreeModel::nodeIcon(const NewsNode *node) const
+{
+    const QIcon icon = m_images ? m_images->icon(node->imageKey()) : QIcon();
+    if (node->kind() != NewsNode::Kind::Subscription || !m_images ||
+        !m_failures.contains(node->key()))
+        return icon;
+    auto marked = m_marked.constFind(node->imageKey());
+    if (marked == m_marked.cend())
+        marked = m_marked.insert(
+            node->imageKey(), withWarningMark(icon, m_images->icon(QStringLiteral("log_warning"))));
+    return marked.value();
+}
+
+QString NewsTreeModel::toolTip(const NewsNode *node) const
+{
+    QString text = plainDisplayText(node->text());
+    const auto failure = node->kind() == NewsNode::Kind::Subscription
+                             ? m_failures.constFind(node->key())
+                             : m_failures.cend();
+    if (failure != m_failures.cend()) {
+        text += QStringLiteral("\nThe last %1 downloads failed").arg(failure->count);
+        text += failure->reason.isEmpty() ? QStringLiteral(".")
+                                          : QStringLiteral(": ") + failure->reason;
+    }
+    return text;
 }
 
 NewsNode *NewsTreeModel::nodeAt(const QModelIndex &index)
@@ -48,7 +140,9 @@ QModelIndex NewsTreeModel::index(int row, int column, const QModelIndex &parent)
 {
     if (!hasIndex(row, column, parent))
         return {};
-    return createIndex(row, column, m_tree.child(nodeAt(parent), row));
+    const NewsNode *above = nodeAt(parent);
+    return createIndex(row, column,
+                       isFiltering() ? m_filter.child(above, row) : m_tree.child(above, row));
 }
 
 QModelIndex NewsTreeModel::parent(const QModelIndex &child) const
@@ -61,7 +155,7 @@ int NewsTreeModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
-    return m_tree.childCount(nodeAt(parent));
+    return isFiltering() ? m_filter.childCount(nodeAt(parent)) : m_tree.childCount(nodeAt(parent));
 }
 
 int NewsTreeModel::columnCount(const QModelIndex &) const
@@ -78,7 +172,7 @@ QVariant NewsTreeModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         return plainDisplayText(node->text());
     case Qt::DecorationRole: {
-        const QIcon icon = m_images ? m_images->icon(node->imageKey()) : QIcon();
+        const QIcon icon = nodeIcon(node);
         return icon.isNull() ? QVariant() : QVariant(icon);
     }
     case Qt::FontRole:
@@ -101,7 +195,7 @@ QVariant NewsTreeModel::data(const QModelIndex &index, int role) const
     // The whole title, also where the tree is too narrow for it; as escaped rich text, since a
     // tooltip takes a title with markup in it for rich text.
     case Qt::ToolTipRole:
-        return Qt::convertFromPlainText(plainDisplayText(node->text()), Qt::WhiteSpaceNoWrap);
+        return Qt::convertFromPlainText(toolTip(node), Qt::WhiteSpaceNoWrap);
     case NodeRole:
         return QVariant::fromValue(const_cast<NewsNode *>(node));
     default:
@@ -117,31 +211,96 @@ Qt::ItemFlags NewsTreeModel::flags(const QModelIndex &index) const
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (node->kind() == NewsNode::Kind::Item)
         flags |= Qt::ItemNeverHasChildren;
+    else
+        flags |= Qt::ItemIsDropEnabled;
+    if (node->kind() == NewsNode::Kind::Subscription)
+        flags |= Qt::ItemIsDragEnabled;
     return flags;
+}
+
+QStringList NewsTreeModel::mimeTypes() const
+{
+    return {kSubscriptionMime};
+}
+
+QMimeData *NewsTreeModel::mimeData(const QModelIndexList &indexes) const
+{
+    for (const QModelIndex &index : indexes) {
+        const NewsNode *node = nodeAt(index);
+        if (node && node->kind() == NewsNode::Kind::Subscription) {
+            auto *data = new QMimeData;
+            data->setData(kSubscriptionMime, node->key().toUtf8());
+            return data;
+        }
+    }
+    return nullptr;
+}
+
+std::pair<QString, QString> NewsTreeModel::dropMove(const QMimeData *data,
+                                                    const QModelIndex &parent) const
+{
+    const NewsNode *target = nodeAt(parent);
+    if (!data || !target || !data->hasFormat(kSubscriptionMime))
+        return {};
+    if (target->kind() == NewsNode::Kind::Subscription)
+        target = target->parent();
+    if (!target || target->kind() != NewsNode::Kind::Group)
+        return {};
+    const QString siteId = QString::fromUtf8(data->data(kSubscriptionMime));
+    const NewsNode *dragged = m_tree.subscription(siteId);
+    if (!dragged || dragged->parent() == target)
+        return {};
+    return {siteId, target->key()};
+}
+
+bool NewsTreeModel::canDropMimeData(const QMimeData *data, Qt::DropAction action, int, int,
+                                    const QModelIndex &parent) const
+{
+    return action == Qt::MoveAction && !dropMove(data, parent).first.isEmpty();
+}
+
+bool NewsTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                                 const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    const auto [siteId, groupId] = dropMove(data, parent);
+    emit subscriptionDropped(siteId, groupId);
+    return true;
 }
 
 void NewsTreeModel::nodesAboutToBeInserted(NewsNode *parent, int first, int last)
 {
+    if (isFiltering())
+        return beginFilteredChange();
     beginInsertRows(indexOf(parent), first, last);
 }
 
 void NewsTreeModel::nodesInserted()
 {
+    if (m_filteredReset)
+        return endFilteredChange();
     endInsertRows();
 }
 
 void NewsTreeModel::nodesAboutToBeRemoved(NewsNode *parent, int first, int last)
 {
+    if (isFiltering())
+        return beginFilteredChange();
     beginRemoveRows(indexOf(parent), first, last);
 }
 
 void NewsTreeModel::nodesRemoved()
 {
+    if (m_filteredReset)
+        return endFilteredChange();
     endRemoveRows();
 }
 
 void NewsTreeModel::nodeAboutToBeMoved(NewsNode *parent, int from, int to)
 {
+    if (isFiltering())
+        return beginFilteredChange();
     // The tree names the row the node ends up in; Qt wants the row it goes in front of, counted
     // before the move, which is one further down when the node moves down.
     const QModelIndex parentIndex = indexOf(parent);
@@ -151,6 +310,8 @@ void NewsTreeModel::nodeAboutToBeMoved(NewsNode *parent, int from, int to)
 
 void NewsTreeModel::nodeMoved()
 {
+    if (m_filteredReset)
+        return endFilteredChange();
     if (m_moving)
         endMoveRows();
     m_moving = false;
@@ -159,11 +320,15 @@ void NewsTreeModel::nodeMoved()
 void NewsTreeModel::nodeChanged(NewsNode *node)
 {
     const QModelIndex index = indexOf(node);
+    if (!index.isValid())
+        return; // hidden by the filter
     emit dataChanged(index, index);
 }
 
 void NewsTreeModel::childrenAboutToBeSorted(NewsNode *parent)
 {
+    if (isFiltering())
+        return beginFilteredChange();
     QList<QPersistentModelIndex> parents;
     if (parent)
         parents.append(indexOf(parent));
@@ -173,6 +338,8 @@ void NewsTreeModel::childrenAboutToBeSorted(NewsNode *parent)
 
 void NewsTreeModel::childrenSorted(NewsNode *parent)
 {
+    if (m_filteredReset)
+        return endFilteredChange();
     // Sorting keeps every node; only rows change, and each index knows its node.
     QModelIndexList moved;
     moved.reserve(m_sortedIndexes.size());
@@ -190,11 +357,15 @@ void NewsTreeModel::childrenSorted(NewsNode *parent)
 
 void NewsTreeModel::treeAboutToBeReset()
 {
+    if (isFiltering())
+        return beginFilteredChange();
     beginResetModel();
 }
 
 void NewsTreeModel::treeReset()
 {
+    if (m_filteredReset)
+        return endFilteredChange();
     endResetModel();
 }
 
@@ -248,10 +419,12 @@ void NewsTreeViewBinder::applyExpanded(const QModelIndex &index)
     const NewsNode *node = NewsTreeModel::nodeAt(index);
     if (!node || node->kind() == NewsNode::Kind::Item)
         return;
-    if (m_view.isExpanded(index) == node->isExpanded())
+    // A filtered tree shows every match: all it shows is open.
+    const bool expanded = m_model.isFiltering() || node->isExpanded();
+    if (m_view.isExpanded(index) == expanded)
         return;
     m_applyingExpanded = true;
-    m_view.setExpanded(index, node->isExpanded());
+    m_view.setExpanded(index, expanded);
     m_applyingExpanded = false;
 }
 
@@ -264,8 +437,9 @@ void NewsTreeViewBinder::applyExpandedBelow(const QModelIndex &parent, int first
             continue;
         applyExpanded(index);
         // Items never expand: a subscription's children need no walk.
-        if (node->kind() == NewsNode::Kind::Group && node->childCount() > 0)
-            applyExpandedBelow(index, 0, node->childCount() - 1);
+        const int children = m_model.rowCount(index);
+        if (node->kind() == NewsNode::Kind::Group && children > 0)
+            applyExpandedBelow(index, 0, children - 1);
     }
 }
 
@@ -296,7 +470,7 @@ void NewsTreeViewBinder::applySelection(NewsNode *node)
 
 void NewsTreeViewBinder::viewExpandedChanged(const QModelIndex &index, bool expanded)
 {
-    if (m_applyingExpanded)
+    if (m_applyingExpanded || m_model.isFiltering())
         return;
     if (NewsNode *node = NewsTreeModel::nodeAt(index))
         m_model.tree().setExpanded(node, expanded);

@@ -5,9 +5,11 @@
 #include "extras/opml_import.h"
 #include "feed/news_tree_controller.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -34,7 +36,7 @@ void OpmlCommands::addTo(QMenu *menu)
             &OpmlCommands::chooseAndExport);
 }
 
-QString OpmlCommands::importFile(const QString &path)
+QString OpmlCommands::importFile(const QString &path, OpmlTitles titles)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -51,7 +53,8 @@ QString OpmlCommands::importFile(const QString &path)
             ++skipped;
             const QString outline = event.address.isEmpty() ? event.title : event.address;
             m_log.add(u"Not imported: "_s + outline + u" ("_s + event.reason + u')', LogWarning);
-        });
+        },
+        titles);
     if (!report.error.isEmpty()) {
         const QString text = u"Nothing imported from "_s + path + u": "_s + report.error;
         m_log.add(text, LogError);
@@ -63,12 +66,21 @@ QString OpmlCommands::importFile(const QString &path)
         m_news.ADD_Site_Node(siteId);
         m_news.UPDATE_Site_Title(siteId, false, true);
     }
-    const QString text =
+    QString text =
         u"Imported %1 subscriptions (%2 new groups, %3 skipped) from "_s.arg(report.added)
             .arg(report.newGroupIds.size())
             .arg(skipped) +
         path;
     m_log.add(text, LogInformation);
+    if (report.nestedFolders > 0) {
+        const QString merged =
+            report.nestedFolders == 1
+                ? u"1 folder inside a folder was merged into its top folder"_s
+                : u"%1 folders inside folders were merged into their top folder"_s.arg(
+                      report.nestedFolders);
+        m_log.add(merged, LogInformation);
+        text += u"\n"_s + merged;
+    }
     if (report.added > 0 && m_changed)
         m_changed();
     return text;
@@ -91,10 +103,21 @@ QString OpmlCommands::exportFile(const QString &path)
 
 void OpmlCommands::chooseAndImport()
 {
-    const QString path =
-        QFileDialog::getOpenFileName(m_window, kImportTitle, QDir::homePath(), kFilter);
-    if (!path.isEmpty())
-        tell(kImportTitle, importFile(path));
+    // Qt's own dialog: the desktop's cannot carry a check box.
+    QFileDialog dialog(m_window, kImportTitle, QDir::homePath(), kFilter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto *keepTitles =
+        new QCheckBox(u"Keep the titles in the file as the subscriptions' names"_s, &dialog);
+    keepTitles->setObjectName(u"chkKeepTitles"_s);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
+        grid->addWidget(keepTitles, grid->rowCount(), 0, 1, grid->columnCount());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const OpmlTitles titles =
+        keepTitles->isChecked() ? OpmlTitles::KeepOutlineTitle : OpmlTitles::ChannelTitle;
+    tell(kImportTitle, importFile(dialog.selectedFiles().constFirst(), titles));
 }
 
 void OpmlCommands::chooseAndExport()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "extras/opml_import.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,10 +30,12 @@ public:
 
     // The commands without their file dialogs. Each says how it went in the activity log and
     // returns the message for the user ("" when there is nothing to say beyond the log).
-    QString importFile(const QString &path);
+    QString importFile(const QString &path, OpmlTitles titles = OpmlTitles::ChannelTitle);
     QString exportFile(const QString &path);
 
 private:
+    // The file dialog of the import, with its one choice below: whether the outlines' titles
+    // become the subscriptions' names (off: the feeds' own titles, as for any subscription).
     void chooseAndImport();
     void chooseAndExport();
     void tell(const QString &title, const QString &text);

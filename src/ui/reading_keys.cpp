@@ -19,7 +19,13 @@ void installReadingKeys(QWidget *tree, const ReadingCommands &commands)
     bind(QKeySequence(Qt::SHIFT | Qt::Key_F5), commands.updateAll);
     bind(QKeySequence(Qt::Key_Space), commands.selectNextUnread);
     bind(QKeySequence(Qt::Key_N), commands.selectNextUnread);
+    // A capital N too, so that it does not start the tree's search by typing.
+    bind(QKeySequence(Qt::SHIFT | Qt::Key_N), commands.selectNextUnread);
     bind(QKeySequence(Qt::CTRL | Qt::Key_M), commands.markSubscriptionRead);
+    bind(QKeySequence(Qt::Key_Insert), commands.addSubscription);
+    // The tree would take Alt+Left for a step to the parent node.
+    bind(QKeySequence(Qt::ALT | Qt::Key_Left), commands.goBack);
+    bind(QKeySequence(Qt::ALT | Qt::Key_Right), commands.goForward);
 }
 
 } // namespace brindle

@@ -16,6 +16,7 @@
 #include "ui/title_panel_widget.h"
 #include "ui/tray_host.h"
 #include "ui/window_layout.h"
+#include "ui/window_test_doubles.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -48,29 +49,16 @@ namespace {
 const QString kUnread = u"<UNREAD>"_s;
 const QString kRead = u"<READ>"_s;
 
-class OfflineQuery : public platform::ConnectionQuery
-{
-public:
-    platform::ConnectionState query() override { return {}; }
-};
-
 class OnlineQuery : public platform::ConnectionQuery
 {
 public:
     platform::ConnectionState query() override { return {true, false}; }
 };
 
-class YesAsker : public QuestionAsker
+class YesAsker : public AnsweringAsker
 {
 public:
-    bool ask(const QString &title, const QString &text) override
-    {
-        asked << title + u'|' + text;
-        return true;
-    }
-    void tell(const QString &title, const QString &) override { told << title; }
-    QStringList asked;
-    QStringList told;
+    YesAsker() : AnsweringAsker(true) {}
 };
 
 class RecordingTray : public TrayHost
@@ -506,6 +494,7 @@ TEST_F(MainWindowTest, AnOnlineStartPageThatFailsGivesWayToTheLocalOne)
 TEST_F(MainWindowTest, OnlineAtStartUpTheOnlinePageComesFirst)
 {
     world.context.webSpaceBase = u"http://127.0.0.1:1/"_s; // nothing listens there
+    world.addSubscription(u"S1X"_s, u"Daily"_s); // with none, the local page says how to begin
     OnlineQuery online;
     window = std::make_unique<MainWindow>(world.store, world.context, online);
     window->startUp();
@@ -860,10 +849,17 @@ TEST_F(MainWindowTest, ReadingKeysWalkTheUnreadItemsAndActOnTheSelection)
 TEST_F(MainWindowTest, OpmlImportFromTheMenuAddsGroupsAndSubscriptionsToTheTree)
 {
     start();
+    // After the entries of old; later additions come after them.
     const QList<QAction *> menu = window->menuBar()->actions().first()->menu()->actions();
-    ASSERT_GE(menu.size(), 2);
-    EXPECT_EQ(menu.at(menu.size() - 2)->text(), u"Import subscriptions (OPML)..."_s);
-    EXPECT_EQ(menu.last()->text(), u"Export subscriptions (OPML)..."_s);
+    qsizetype exit = -1;
+    for (qsizetype i = 0; i < menu.size(); ++i) {
+        if (menu.at(i)->text() == u"&Exit"_s)
+            exit = i;
+    }
+    ASSERT_GE(exit, 0);
+    ASSERT_GT(menu.size(), exit + 3);
+    EXPECT_EQ(menu.at(exit + 2)->text(), u"Import subscriptions (OPML)..."_s);
+    EXPECT_EQ(menu.at(exit + 3)->text(), u"Export subscriptions (OPML)..."_s);
 
     const QString result = window->opmlCommands()->importFile(QStringLiteral(BRINDLE_TEST_DATA) +
                                                               u"/opml_nested_folders.opml"_s);
