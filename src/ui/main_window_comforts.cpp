@@ -144,10 +144,13 @@ void MainWindow::closeFilter()
                                        : m_tree.subscription(before.key);
     if (!node && before.number == 0)
         node = m_tree.group(before.key);
-    if (node)
-        m_tree.setSelected(node);
     layoutPanes();
     m_treeView->setFocus();
+    if (!node || node == selectedNode())
+        return;
+    // The page shown is the selected node's, as after any other move in the tree.
+    m_tree.setSelected(node);
+    nodeClicked(node, Qt::LeftButton);
 }
 
 void MainWindow::moveSubscriptionToGroup(const QString &siteId, const QString &groupId)

@@ -110,10 +110,11 @@ QIcon NewsTreeModel::nodeIcon(const NewsNode *node) const
     if (node->kind() != NewsNode::Kind::Subscription || !m_images ||
         !m_failures.contains(node->key()))
         return icon;
-    auto marked = m_marked.constFind(node->imageKey());
+    // By the icon's own key: a subscription given a new icon gets a new marked one.
+    auto marked = m_marked.constFind(icon.cacheKey());
     if (marked == m_marked.cend())
         marked = m_marked.insert(
-            node->imageKey(), withWarningMark(icon, m_images->icon(QStringLiteral("log_warning"))));
+            icon.cacheKey(), withWarningMark(icon, m_images->icon(QStringLiteral("log_warning"))));
     return marked.value();
 }
 

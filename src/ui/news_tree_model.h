@@ -107,8 +107,8 @@ private:
     TreeFilter m_filter;
     QString m_filterText;
     bool m_filteredReset = false;
-    QHash<QString, Failure> m_failures;     // by SiteId
-    mutable QHash<QString, QIcon> m_marked; // icons with the warning mark, by image key
+    QHash<QString, Failure> m_failures;    // by SiteId
+    mutable QHash<qint64, QIcon> m_marked; // icons with the warning mark, by QIcon::cacheKey
 };
 
 // Keeps a tree view in step with the tree's expanded flags and selected node, both ways: the

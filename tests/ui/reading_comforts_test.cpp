@@ -208,6 +208,7 @@ TEST_F(ComfortsTest, TheFilterNarrowsTheTreeAndEscapeGoesBack)
     QTest::keyClick(bar, Qt::Key_Return);
     EXPECT_EQ(tree.selected(), tree.item(u"S1X"_s, 1));
     EXPECT_EQ(world.itemValue(u"S1X"_s, 1, u"Tag"_s), kRead);
+    EXPECT_EQ(window->titlePanel()->titleLabel()->text(), u"Café crème"_s);
 
     // A merge's change of the tree while filtering keeps the view whole.
     window->controller().setItemTag(tree.item(u"S2Y"_s, 2), kRead);
@@ -220,6 +221,7 @@ TEST_F(ComfortsTest, TheFilterNarrowsTheTreeAndEscapeGoesBack)
     EXPECT_EQ(tree.selected(), tree.subscription(u"S3Z"_s));
     EXPECT_EQ(window->treeView()->currentIndex(),
               window->treeModel()->indexOf(tree.subscription(u"S3Z"_s)));
+    EXPECT_EQ(window->titlePanel()->titleLabel()->text(), u"Lab"_s); // its page again
     EXPECT_EQ(shownNodes().size(), 10); // 2 groups, 3 subscriptions, 5 items
 }
 
