@@ -121,10 +121,15 @@ TEST_F(ComfortsTest, AddingFromTheMenuBarAndTheStartPageOfANewUser)
     EXPECT_EQ(menu.at(add)->shortcut(), QKeySequence(u"Ctrl+N"_s));
     EXPECT_EQ(menuAction(u"Mark All Read"_s)->shortcut(), QKeySequence(u"Ctrl+Shift+M"_s));
 
+    // The page shown may have taken the activation meanwhile: shortcuts need the window active.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier);
     ASSERT_NE(window->addSiteDialog(), nullptr);
     window->addSiteDialog()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->addSiteDialog() == nullptr; }, 20000));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     window->treeView()->setFocus();
     QTest::keyClick(window->treeView(), Qt::Key_Insert);
     ASSERT_NE(window->addSiteDialog(), nullptr);
