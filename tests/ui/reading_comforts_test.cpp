@@ -360,4 +360,17 @@ TEST_F(ComfortsTest, OpmlImportSaysWhatItMergedAndKeepsTitlesOnlyWhenAsked)
     EXPECT_EQ(world.subscriptions().siteValue(planet, u"USER Title"_s).toText(), u"Planet Code"_s);
     EXPECT_TRUE(window->activityLog().lines().last().text.endsWith(
         u"1 folder inside a folder was merged into its top folder"_s));
+
+    // Again: each skipped address is in the log with its reason.
+    const QString again = window->opmlCommands()->importFile(file);
+    EXPECT_TRUE(again.contains(u"4 skipped"_s)) << again.toStdString();
+    QStringList skipped;
+    for (const LogLine &line : window->activityLog().lines()) {
+        if (line.text.contains(u"Not imported: "_s))
+            skipped << line.text.mid(line.text.indexOf(u"Not imported: "_s));
+    }
+    EXPECT_EQ(skipped.size(), 4);
+    EXPECT_TRUE(skipped.contains(
+        u"Not imported: https://planet.example.org/rss20.xml (already subscribed)"_s))
+        << skipped.join(u'\n').toStdString();
 }
