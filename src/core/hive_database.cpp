@@ -168,6 +168,12 @@ qint64 HiveDatabase::dataVersion()
     return version;
 }
 
+void HiveDatabase::waitForCheckpoint()
+{
+    if (m_checkpointer)
+        m_checkpointer->waitUntilIdle();
+}
+
 bool HiveDatabase::ensureOpen()
 {
     if (m_state == State::Open)
@@ -270,6 +276,12 @@ bool HiveDatabase::openDatabase()
                 return SQLITE_OK;
             },
             m_checkpointer.get());
+        // A large merge grows the log past the pages above; once the log starts over, the
+        // file is cut back rather than kept at the size of the largest commit ever made.
+        const QByteArray limit =
+            "PRAGMA journal_size_limit=" + QByteArray::number(WalCheckpointer::logSizeLimit);
+        if (!exec(limit.constData()))
+            return false;
     }
     // In WAL mode a commit has reached the file system when it returns, which is what a kill
     // of the process needs; NORMAL leaves out only the fsync that guards against power loss.

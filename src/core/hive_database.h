@@ -96,6 +96,9 @@ public:
     // the file since the last call; -1 while the file cannot be used.
     qint64 dataVersion();
 
+    // Returns once the log copies asked for so far have run. For tests and measurements.
+    void waitForCheckpoint();
+
     static constexpr int schemaVersion = 2;
 
 private:

@@ -112,6 +112,11 @@ qint64 SettingsStore::dataVersion(Hive hive)
     return database(hive).dataVersion();
 }
 
+void SettingsStore::waitForCheckpoint(Hive hive)
+{
+    database(hive).waitForCheckpoint();
+}
+
 QStringList SettingsStore::unreadableFiles()
 {
     QStringList files;

@@ -84,6 +84,9 @@ public:
     bool isAvailable(Hive hive);
     // Changes whenever another process has written the hive since the last call.
     qint64 dataVersion(Hive hive);
+    // Returns once the copies of the hive's log into its file asked for so far have run. For
+    // tests and measurements.
+    void waitForCheckpoint(Hive hive);
     // The hive files that exist but cannot be used: read as empty and never written.
     QStringList unreadableFiles();
 

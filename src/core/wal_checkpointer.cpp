@@ -29,6 +29,12 @@ void WalCheckpointer::request()
     m_wake.notify_one();
 }
 
+void WalCheckpointer::waitUntilIdle()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return (!m_wanted && !m_running) || m_stopping; });
+}
+
 void WalCheckpointer::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -37,10 +43,14 @@ void WalCheckpointer::run()
         if (m_stopping)
             break;
         m_wanted = false;
+        m_running = true;
         lock.unlock();
         checkpoint();
         lock.lock();
+        m_running = false;
+        m_idle.notify_all();
     }
+    m_idle.notify_all();
     lock.unlock();
     if (m_db)
         sqlite3_close_v2(m_db);
@@ -60,6 +70,10 @@ void WalCheckpointer::checkpoint()
         // Its own commits are none, so it never checkpoints on its own account.
         sqlite3_wal_autocheckpoint(m_db, 0);
     }
+    // A connection knows of the log only once it has read the file: until then a checkpoint
+    // finds no log and copies nothing, however long the log has grown.
+    if (sqlite3_exec(m_db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return;
     // Passive: copies what no reader still needs and waits for nobody; what is left goes with
     // the next request. A failure leaves the log as it was, which is always safe.
     sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);

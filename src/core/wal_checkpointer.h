@@ -25,9 +25,14 @@ public:
 
     // Asks for a checkpoint soon; from any thread. Requests made while one runs make one more.
     void request();
+    // Returns once every checkpoint asked for so far has run. For tests and measurements.
+    void waitUntilIdle();
 
     // How large the log may grow before a commit asks for a checkpoint: SQLite's own default.
     static constexpr int pagesBeforeCheckpoint = 1000;
+    // The size the log file is cut back to when it starts over, after a commit larger than
+    // the pages above made it grow: 1000 pages of 4 KiB.
+    static constexpr qint64 logSizeLimit = qint64(4) * 1024 * 1024;
 
 private:
     void run();
@@ -37,7 +42,9 @@ private:
     sqlite3 *m_db = nullptr; // the thread's own, opened on first use
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     bool m_wanted = false;
+    bool m_running = false;
     bool m_stopping = false;
     std::thread m_thread;
 };

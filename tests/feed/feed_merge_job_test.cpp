@@ -8,12 +8,15 @@
 
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace brindle;
@@ -265,4 +268,44 @@ TEST_F(FeedMergeJobTest, CompletesAtOnceWhileItsFeedIsParsed)
     // The worker's own call back to the job finds it done.
     QTest::qWait(20);
     EXPECT_EQ(finished.size(), 1);
+}
+
+// A window merging feed after feed used to let the store's log grow without end: its copier's
+// connection had never read the file and so found no log to copy. The log stays within the
+// copier's threshold (1000 pages, 4 MiB) plus one merge, and the items reach the file itself.
+TEST(StoreLog, StaysSmallWhileMergesGoOnAndTheItemsReachTheFile)
+{
+    FeedWorld world{FeedWorld::OnFiles{}};
+    const QString site = u"S1X"_s;
+    world.addSubscription(site, u"Daily"_s);
+    world.controller.buildTree();
+    const QString machine = world.home.filePath(u"machine.db"_s);
+    const QString path = world.context.customFolder + site + u"/news.xml"_s;
+    const QString text(2000, u'x'); // each merge writes about 250 KB
+    qint64 largestLog = 0;
+    for (int round = 0; round < 100; ++round) {
+        QList<QStringList> items;
+        for (int k = round * 100; k < round * 100 + 100; ++k) {
+            items << QStringList{u"Story %1"_s.arg(k), u"http://example.org/%1"_s.arg(k),
+                                 u"g%1"_s.arg(k), text};
+        }
+        writeFeed(path, u"Daily"_s, items);
+        ASSERT_TRUE(MERGE_News_File(world.controller, path, site, false));
+        // The copy runs on a thread of its own; here it is given the time it has in a window.
+        world.store.waitForCheckpoint(world.context.hive);
+        largestLog = std::max(largestLog, QFileInfo(machine + u"-wal"_s).size());
+    }
+    EXPECT_GT(largestLog, 0);
+    EXPECT_LT(largestLog, 4 * 1024 * 1024 + 1024 * 1024) << largestLog;
+
+    // The file alone, without its log, holds one of the later merges: with a copy every 4 MiB
+    // of log it is a few dozen merges behind at most, never the first ones.
+    const QString copy = world.home.filePath(u"copy.db"_s);
+    ASSERT_TRUE(QFile::copy(machine, copy));
+    SettingsStore alone(copy, SettingsStore::inMemory());
+    const QString title =
+        alone.GetValue(Hive::LocalMachine, world.subscriptions().itemKey(site, 1), u"Title"_s)
+            .toText();
+    ASSERT_TRUE(title.startsWith(u"Story "_s)) << title.toStdString();
+    EXPECT_GE(title.mid(6).toInt(), 5000) << title.toStdString();
 }
