@@ -15,10 +15,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace brindle {
 namespace {
@@ -137,16 +139,23 @@ QString entryName(archive_entry *entry)
     return bytes ? codepage::toText(QByteArray(bytes)) : QString();
 }
 
-// Opens (creating where missing) each folder below the root in turn; none may be a link.
-Fd openFolders(int rootFd, const QStringList &folders)
+// Opens (creating where missing) each folder below the root in turn; none may be a link. The
+// paths of the folders it made are added to made, when given.
+Fd openFolders(int rootFd, const QStringList &folders, QList<QByteArray> *made = nullptr)
 {
     Fd current(::fcntl(rootFd, F_DUPFD_CLOEXEC, 0));
+    QByteArray path;
     for (const QString &folder : folders) {
         if (!current.isOpen())
             break;
         const QByteArray name = folder.toUtf8();
-        if (::mkdirat(current.get(), name.constData(), 0755) != 0 && errno != EEXIST)
+        path += (path.isEmpty() ? "" : "/") + name;
+        if (::mkdirat(current.get(), name.constData(), 0755) == 0) {
+            if (made)
+                *made << path;
+        } else if (errno != EEXIST) {
             return Fd();
+        }
         current = Fd(::openat(current.get(), name.constData(),
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     }
@@ -190,7 +199,7 @@ public:
             archive_entry *entry = nullptr;
             const int result = archive_read_next_header(m_handle.get(), &entry);
             if (result == ARCHIVE_EOF)
-                return index == m_scan.entries.size() || fail({kCrcError, {}});
+                return index == m_scan.entries.size() ? putInPlace() : fail({kCrcError, {}});
             if (result < ARCHIVE_WARN || index >= m_scan.entries.size())
                 return fail({kCrcError, {}});
             const QString name = entryName(entry);
@@ -200,15 +209,65 @@ public:
             QString stored = name;
             if (m_scan.entries[index].windowsNames)
                 stored.replace(u'/', u'\\');
-            m_log.add(QStringLiteral("Unpacked ") + stored, LogPackageUnpacked);
+            m_unpacked << stored;
         }
     }
 
 private:
+    // A file written whole under a temporary name, waiting for the rest of the package.
+    struct Written
+    {
+        QStringList folders;
+        QByteArray temporary;
+        QByteArray target;
+    };
+
     bool fail(const Failure &failure)
     {
+        discardWritten();
         logUnpackError(m_log, m_archivePath, failure);
         return false;
+    }
+
+    // A package is all or nothing: half of one (a logo missing, a template cut short) would
+    // stay for good, since a custom.ini in place counts as having custom content. So nothing
+    // takes its place before every entry is written, and custom.ini comes last.
+    bool putInPlace()
+    {
+        std::stable_partition(m_written.begin(), m_written.end(), [](const Written &file) {
+            return file.target.compare("custom.ini", Qt::CaseInsensitive) != 0;
+        });
+        Fd folder;
+        QStringList folderParts;
+        while (!m_written.empty()) {
+            const Written &file = m_written.front();
+            if (!folder.isOpen() || file.folders != folderParts) {
+                folder = openFolders(m_root.get(), file.folders);
+                folderParts = file.folders;
+            }
+            if (!folder.isOpen() || ::renameat(folder.get(), file.temporary.constData(),
+                                               folder.get(), file.target.constData()) != 0)
+                return fail({kCreateError, {}});
+            m_written.erase(m_written.begin());
+        }
+        m_madeFolders.clear();
+        for (const QString &name : std::as_const(m_unpacked))
+            m_log.add(QStringLiteral("Unpacked ") + name, LogPackageUnpacked);
+        return true;
+    }
+
+    // Removes the temporary files and the folders this package made (those left empty).
+    void discardWritten()
+    {
+        for (const Written &file : m_written) {
+            const Fd folder = openFolders(m_root.get(), file.folders);
+            if (folder.isOpen())
+                ::unlinkat(folder.get(), file.temporary.constData(), 0);
+        }
+        m_written.clear();
+        for (auto it = m_madeFolders.crbegin(); it != m_madeFolders.crend(); ++it)
+            ::unlinkat(m_root.get(), it->constData(), AT_REMOVEDIR);
+        m_madeFolders.clear();
     }
 
     static std::optional<Failure> refusedByHeader(const RarHeaderEntry &header)
@@ -236,7 +295,7 @@ private:
         if (!parts)
             return Failure{0, reason};
         if (type == AE_IFDIR) {
-            if (!openFolders(m_root.get(), *parts).isOpen())
+            if (!openFolders(m_root.get(), *parts, &m_madeFolders).isOpen())
                 return Failure{kCreateError, {}};
             return std::nullopt;
         }
@@ -245,7 +304,7 @@ private:
         // Entries of one folder follow each other: its descriptor is kept for the next one.
         const QStringList folders = parts->mid(0, parts->size() - 1);
         if (!m_folder.isOpen() || folders != m_folderParts) {
-            m_folder = openFolders(m_root.get(), folders);
+            m_folder = openFolders(m_root.get(), folders, &m_madeFolders);
             m_folderParts = folders;
         }
         if (!m_folder.isOpen())
@@ -253,7 +312,8 @@ private:
         return writeFile(m_folder.get(), parts->last().toUtf8(), header);
     }
 
-    // Into a temporary file beside the target, renamed over it once size and CRC match.
+    // Into a temporary file beside the target, which takes its place once the whole package is
+    // written; a file whose size or CRC does not match is removed at once.
     std::optional<Failure> writeFile(int folder, const QByteArray &target,
                                      const RarHeaderEntry &header)
     {
@@ -273,10 +333,10 @@ private:
                                              : copyData(file.get(), header);
         if (!failure && ::close(file.release()) != 0)
             failure = Failure{17, {}};
-        if (!failure && ::renameat(folder, temporary.constData(), folder, target.constData()) != 0)
-            failure = Failure{kCreateError, {}};
         if (failure)
             ::unlinkat(folder, temporary.constData(), 0);
+        else
+            m_written.push_back({m_folderParts, temporary, target});
         return failure;
     }
 
@@ -357,6 +417,9 @@ private:
     Fd m_folder; // of the last file written
     QStringList m_folderParts;
     std::unique_ptr<unsigned char[]> m_buffer;
+    std::vector<Written> m_written;  // in the order of the archive
+    QList<QByteArray> m_madeFolders; // below the root, parents first
+    QStringList m_unpacked;          // stored names, for the log once all is in place
 };
 
 } // namespace

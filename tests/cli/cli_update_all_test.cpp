@@ -194,7 +194,8 @@ TEST_F(CliUpdateAll, UnpacksThePackagesOfTheDailyCheckAndReportsANewerVersion)
     };
     has(u"Unpacked GOODX\\custom.ini"_s);
     has(u"Unpacked GOODX\\logo.gif"_s);
-    has(u"Unpacked MOVEDX\\a.htm"_s);
+    // A package with a refused entry puts nothing in place.
+    EXPECT_FALSE(lines.contains(u"Unpacked MOVEDX\\a.htm"_s)) << joined.toStdString();
     has(u"Erro unpacking "_s + home.path() + u"/custom/MOVEDX.rar.cc. Unsafe file name"_s);
     has(u"Custom content for Gone not available."_s);
     has(u"There is an updated version of Brindle available. (v99.0 build 0007)"_s);

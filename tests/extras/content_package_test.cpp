@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <functional>
 #include <string>
@@ -190,7 +194,7 @@ TEST_F(ContentPackageTest, WhatIsNoWholeArchiveGivesOneErrorLine)
     }
 }
 
-TEST_F(ContentPackageTest, ADamagedEntryStopsWithACrcErrorAndReplacesNothing)
+TEST_F(ContentPackageTest, ADamagedEntryStopsWithACrcErrorAndPutsNothingInPlace)
 {
     for (const Format &format : kFormats) {
         SCOPED_TRACE(format.name);
@@ -198,13 +202,50 @@ TEST_F(ContentPackageTest, ADamagedEntryStopsWithACrcErrorAndReplacesNothing)
         RarTestEntry damaged{"S\\custom.ini", "evil"};
         damaged.crc = rarCrc("good");
         EXPECT_FALSE(unpack(format.write({{"S\\first.htm", "1"}, damaged, {"S\\last.htm", "3"}})));
-        EXPECT_EQ(logged(), texts((QStringList{u"Unpacked S\\first.htm [log_unpack]"_s,
-                                               errorLine(u"CRC error"_s)})));
-        EXPECT_EQ(contents(u"custom/S/first.htm"_s), "1");
+        EXPECT_EQ(logged(), texts(QStringList{errorLine(u"CRC error"_s)}));
         EXPECT_EQ(contents(u"custom/S/custom.ini"_s), "good");
-        EXPECT_EQ(everything(), texts({u"custom/S/custom.ini"_s, u"custom/S/first.htm"_s}));
+        EXPECT_EQ(everything(), texts({u"custom/S/custom.ini"_s}));
         QDir(customFolder() + u"S"_s).removeRecursively();
     }
+}
+
+// On a full disk custom.ini used to be written and the logo not, and the half package stayed
+// for good: custom.ini counts as having custom content, so it was never fetched again. Run in a
+// child whose file size limit stands for the full disk.
+TEST_F(ContentPackageTest, APackageThatDoesNotFitLeavesNothingAndComesWholeLater)
+{
+    ASSERT_TRUE(QDir().mkpath(customFolder() + u"S"_s));
+    const QByteArray archive = rar4({{"S\\custom.ini", "[custom]\r\npic_logo=logo.png\r\n"},
+                                     {"S\\logo.png", QByteArray(200 * 1024, 'p')},
+                                     {"S\\img\\top.gif", "gif"}});
+    QFile file(package());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archive);
+    file.close();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool unpacked = UNPACK_Archive(log, package(), customFolder(), QString());
+        const bool told = !log.lines().isEmpty() &&
+                          log.lines().last().text.endsWith(u"Write error"_s) &&
+                          log.lines().size() == 1;
+        ::_exit(unpacked ? 1 : told ? 0 : 2);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(everything(), texts({u"custom/S.rar.cc"_s}));
+    EXPECT_FALSE(QFileInfo::exists(customFolder() + u"S/img"_s));
+
+    // With room again the package comes whole.
+    ASSERT_TRUE(unpack(archive));
+    EXPECT_EQ(everything(),
+              texts({u"custom/S/custom.ini"_s, u"custom/S/img/top.gif"_s, u"custom/S/logo.png"_s}));
+    EXPECT_EQ(contents(u"custom/S/logo.png"_s), QByteArray(200 * 1024, 'p'));
 }
 
 TEST_F(ContentPackageTest, HostileNamesAreRefusedAndNothingIsWrittenOutside)
@@ -231,10 +272,10 @@ TEST_F(ContentPackageTest, HostileNamesAreRefusedAndNothingIsWrittenOutside)
         for (const auto &c : cases) {
             SCOPED_TRACE(std::string(format.name) + " " + c.name.toStdString());
             EXPECT_FALSE(unpack(format.write({{"S\\ok.htm", "ok"}, {c.name, "pwned"}})));
-            const Texts lines = logged();
-            ASSERT_EQ(lines.size(), 2u);
-            EXPECT_EQ(lines[1], errorLine(c.why).toStdString());
-            EXPECT_EQ(everything(), texts({u"custom/S/ok.htm"_s}));
+            // Nothing of a refused package is put in place, the entries before it included.
+            EXPECT_EQ(logged(), texts(QStringList{errorLine(c.why)}));
+            EXPECT_EQ(everything(), Texts{});
+            EXPECT_FALSE(QFileInfo::exists(customFolder() + u"S"_s));
             QDir(customFolder() + u"S"_s).removeRecursively();
         }
     }
