@@ -1,5 +1,7 @@
 #include "ui/single_instance.h"
 
+#include <QFileInfo>
+
 namespace brindle {
 
 SingleInstanceLock::SingleInstanceLock(const QString &dataHome)
@@ -16,15 +18,35 @@ QString SingleInstanceLock::lockFileName(const QString &dataHome)
 
 bool SingleInstanceLock::acquire()
 {
+    m_inTheWay = false;
+    if (m_lock.tryLock(0))
+        return true;
+    if (m_lock.error() != QLockFile::LockFailedError)
+        return false;
+    const QFileInfo file(lockFileName(m_dataHome));
+    if (!file.isFile() || file.isSymLink()) {
+        m_inTheWay = file.exists() || file.isSymLink();
+        return false;
+    }
+    // A lock whose owner cannot be read names no process that could be running. Removing it
+    // is safe even against a program writing it this moment: that program holds the file's
+    // own lock from before its first byte, and removal takes that lock first.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (m_lock.getLockInfo(&pid, &host, &application) || !m_lock.removeStaleLockFile())
+        return false;
     return m_lock.tryLock(0);
 }
 
 QString SingleInstanceLock::failureText() const
 {
-    const QString reason = m_lock.error() == QLockFile::PermissionError
-                               ? QStringLiteral("there is no permission to create it")
-                               : QStringLiteral("it could not be created or written (the data "
-                                                "home may be missing, read-only or full)");
+    const QString reason =
+        m_inTheWay ? QStringLiteral("something that is not a lock file (a folder) has its name")
+        : m_lock.error() == QLockFile::PermissionError
+            ? QStringLiteral("there is no permission to create it")
+            : QStringLiteral("it could not be created or written (the data "
+                             "home may be missing, read-only or full)");
     return QStringLiteral("Brindle cannot start: its lock file ") + lockFileName(m_dataHome) +
            QStringLiteral(" could not be made, because ") + reason +
            QStringLiteral(".\n\nData home: ") + m_dataHome;

@@ -6,7 +6,8 @@
 namespace brindle {
 
 // One running program per data home: a lock file in the data home, held while the program runs.
-// A lock left behind by a program that crashed is taken over.
+// Only a lock that a running program holds refuses the start: one left behind by a program that
+// crashed, and one whose owner cannot be read (empty, cut short, garbage), is taken over.
 class SingleInstanceLock
 {
 public:
@@ -17,13 +18,18 @@ public:
     // the lock file cannot be made at all (an unwritable data home, a full disk): see
     // heldByAnother() and failureText().
     bool acquire();
-    bool heldByAnother() const { return m_lock.error() == QLockFile::LockFailedError; }
+    bool heldByAnother() const
+    {
+        return !m_inTheWay && m_lock.error() == QLockFile::LockFailedError;
+    }
     // What failed, for a failure other than a running program, naming the data home.
     QString failureText() const;
 
 private:
     QString m_dataHome;
     QLockFile m_lock;
+    // Something that is no lock file (a folder) has the lock file's name.
+    bool m_inTheWay = false;
 };
 
 // The refusal shown by a second program started on the same data home.

@@ -169,3 +169,48 @@ TEST(StartUpLock, ALockFileThatCannotBeMadeIsNotCalledAlreadyRunning)
     program.kill();
     program.waitForFinished(30000);
 }
+
+// An empty or damaged lock file used to mean "already running" for ever. Only a lock that a
+// running program holds refuses; one whose owner cannot be read is taken over, and a folder of
+// that name is named in the lock failure.
+TEST(StartUpLock, OnlyALiveOwnerRefusesTheStart)
+{
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } damaged[] = {{"empty", ""}, {"garbage", "\x01\x02garbage\n\n"}, {"no process", "0\nx\ny\n"}};
+    for (const auto &c : damaged) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        QFile file(SingleInstanceLock::lockFileName(home.path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        SingleInstanceLock lock(home.path());
+        EXPECT_TRUE(lock.acquire());
+        // And it is this program's lock now.
+        SingleInstanceLock second(home.path());
+        EXPECT_FALSE(second.acquire());
+        EXPECT_TRUE(second.heldByAnother());
+    }
+
+    // A running program's lock caught before its first byte is written stays its own.
+    QTemporaryDir home;
+    QLockFile held(SingleInstanceLock::lockFileName(home.path()));
+    ASSERT_TRUE(held.tryLock(0));
+    QFile(SingleInstanceLock::lockFileName(home.path())).resize(0);
+    SingleInstanceLock late(home.path());
+    EXPECT_FALSE(late.acquire());
+    EXPECT_TRUE(late.heldByAnother());
+    EXPECT_TRUE(QFileInfo::exists(SingleInstanceLock::lockFileName(home.path())));
+
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir().mkpath(SingleInstanceLock::lockFileName(other.path())));
+    SingleInstanceLock blocked(other.path());
+    EXPECT_FALSE(blocked.acquire());
+    EXPECT_FALSE(blocked.heldByAnother());
+    EXPECT_TRUE(blocked.failureText().contains(SingleInstanceLock::lockFileName(other.path())))
+        << blocked.failureText().toStdString();
+    EXPECT_TRUE(blocked.failureText().contains(u"a folder"_s));
+}
