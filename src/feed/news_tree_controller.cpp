@@ -87,6 +87,14 @@ bool NewsTreeController::syncWithStore()
         m_tree.remove(subscription);
         UPDATE_Group_Title(groupId);
     }
+    // Groups first: a subscription added under a group made elsewhere needs its node.
+    const QStringList groupIds = m_subscriptions.groupIds();
+    for (const QString &groupId : groupIds) {
+        if (!m_tree.group(groupId)) {
+            ADD_Group_Node(groupId);
+            UPDATE_Group_Title(groupId);
+        }
+    }
     for (const QString &siteId : siteIds) {
         NewsNode *subscription = m_tree.subscription(siteId);
         if (!subscription) {
@@ -97,6 +105,12 @@ bool NewsTreeController::syncWithStore()
         } else if (!itemsMatchStore(siteId, subscription)) {
             reloadSiteItems(siteId);
         }
+    }
+    // A group deleted elsewhere goes once nothing is left in it.
+    for (int g = m_tree.rootCount() - 1; g >= 0; --g) {
+        NewsNode *group = m_tree.root(g);
+        if (!groupIds.contains(group->key()) && m_tree.childCount(group) == 0)
+            m_tree.remove(group);
     }
 
     if (selected && !m_tree.selected()) {

@@ -4,6 +4,8 @@
 #include "feed/feed_test_support.h"
 #include "feed/item_status.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 using namespace brindle;
@@ -126,4 +128,41 @@ TEST_F(SharedStoreTest, AMarkAfterAnotherProcessMergedReachesTheSelectedItem)
     EXPECT_EQ(window->tree.selected()->text(), u"t2"_s);
     // Nothing changed since: nothing is read again.
     EXPECT_FALSE(window->controller.syncWithStore());
+}
+
+// A subscription imported elsewhere into a new group never showed in the window: the group had
+// no node to hang it on. Groups made and deleted elsewhere show, and go, too.
+TEST_F(SharedStoreTest, GroupsMadeAndDeletedElsewhereShowInTheWindow)
+{
+    QString groupId;
+    {
+        Process cli(dir.path());
+        cli.controller.buildTree();
+        SubscriptionStore &subscriptions = cli.controller.subscriptions();
+        groupId = subscriptions.createGroup(u"Imported"_s, QString(), false,
+                                            QDateTime(QDate(2026, 12, 13), QTime(19, 0)));
+        NewSubscription added;
+        added.siteId = u"S2X"_s;
+        added.groupId = groupId;
+        added.channel[ChannelDetails::Title] = u"Added elsewhere"_s;
+        subscriptions.createSubscription(added);
+    }
+    EXPECT_TRUE(window->controller.syncWithStore());
+    const NewsNode *group = window->tree.group(groupId);
+    ASSERT_NE(group, nullptr);
+    const NewsNode *added = window->tree.subscription(u"S2X"_s);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent(), group);
+
+    {
+        Process cli(dir.path());
+        cli.controller.buildTree();
+        SubscriptionStore &subscriptions = cli.controller.subscriptions();
+        subscriptions.Remove_Subscription(u"S2X"_s);
+        subscriptions.Remove_Group(groupId);
+    }
+    EXPECT_TRUE(window->controller.syncWithStore());
+    EXPECT_EQ(window->tree.subscription(u"S2X"_s), nullptr);
+    EXPECT_EQ(window->tree.group(groupId), nullptr);
+    EXPECT_NE(window->tree.subscription(kSite), nullptr);
 }
