@@ -98,6 +98,8 @@ CommandResult runAdd(const QString &dataHome, const QStringList &arguments, cons
     if (!home.error.isEmpty())
         return failure(home.error);
 
+    const StoreFailurePrinter storeFailures(
+        *home.store, [&write](const QByteArray &line) { write(OutputStream::Error, line); });
     NewsTree tree;
     NewsTreeController news(*home.store, home.context, tree);
     news.buildTree();
@@ -114,15 +116,18 @@ CommandResult runAdd(const QString &dataHome, const QStringList &arguments, cons
     CommandResult result;
     for (const QString &address : parsed.addresses) {
         const int shownBefore = messages.shown;
+        const int storeFailuresBefore = storeFailures.count();
         checkAndWait(session, address);
         const QString siteId = session.addSite();
-        if (!siteId.isEmpty()) {
+        // A subscription the store kept is named even when its items were not: it stands.
+        if (!siteId.isEmpty())
             write(OutputStream::Standard, siteId.toUtf8() + '\n');
+        const bool storeFailed = storeFailures.count() > storeFailuresBefore;
+        if (!siteId.isEmpty() && !storeFailed)
             continue;
-        }
         result.status = 1;
         // A feed without a channel title is refused without a message box: say why here.
-        if (messages.shown == shownBefore) {
+        if (siteId.isEmpty() && !storeFailed && messages.shown == shownBefore) {
             write(OutputStream::Error, (u"Not added: "_s + oneLine(session.state().address) +
                                         u" names no channel title\n"_s)
                                            .toUtf8());

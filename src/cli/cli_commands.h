@@ -45,7 +45,9 @@ enum class OutputStream
 // (checked, favicon and feed downloaded, items merged without alerts) under the group, by
 // default the default group. Each new SiteId goes to standard output, each refusal's message
 // box ("title: text", line breaks shown as " / ") to standard error, as it happens; a refusal
-// makes the status 1 and the next address is still tried. Needs an application object.
+// makes the status 1 and the next address is still tried. A write the store cannot keep (a full
+// disk) prints its line on standard error and makes the status 1; a subscription it could not
+// keep is not named. Needs an application object.
 CommandResult runAdd(const QString &dataHome, const QStringList &arguments,
                      const std::function<void(OutputStream stream, const QByteArray &line)> &write);
 
@@ -57,7 +59,9 @@ CommandResult runExportOpml(const QString &dataHome, const QStringList &argument
 // downloading them, as one store transaction. Each subscription added goes to standard output as
 // "added SITEID ADDRESS", each outline skipped to standard error as "skipped ADDRESS: REASON",
 // then one summary line "imported N subscriptions, G new groups, S skipped". A file that cannot
-// be read or is no OPML gives status 2 and changes nothing.
+// be read or is no OPML gives status 2 and changes nothing. A store that cannot keep the import
+// prints its line on standard error, adds nothing (no "added" lines, no summary, no folders) and
+// gives status 1.
 CommandResult
 runImportOpml(const QString &dataHome, const QStringList &arguments,
               const std::function<void(OutputStream stream, const QByteArray &line)> &write);

@@ -1,6 +1,7 @@
 #include "cli/cli_data_home.h"
 
 #include "core/data_home.h"
+#include "core/store_failure_log.h"
 
 #include <QFileInfo>
 
@@ -34,13 +35,35 @@ OpenedDataHome openDataHome(const QString &dataHome)
     opened.context = fillAppContext(*opened.store, dataHome);
     // Either file: a user's own file that cannot be read is as much a refusal as the machine's.
     const QStringList unreadable = opened.store->unreadableFiles();
-    if (!unreadable.isEmpty()) {
-        opened.error = QStringLiteral("cannot read the settings store ") + unreadable.first();
-    } else if (!opened.store->isAvailable(opened.context.hive)) {
-        opened.error = QStringLiteral("cannot read the settings store ") +
-                       (opened.context.hive == Hive::LocalMachine ? machineHive : userHive);
+    QString file;
+    if (!unreadable.isEmpty())
+        file = unreadable.first();
+    else if (!opened.store->isAvailable(opened.context.hive))
+        file = opened.context.hive == Hive::LocalMachine ? machineHive : userHive;
+    if (!file.isEmpty()) {
+        // A full disk is no damage to the file: say what failed.
+        const QString reason = opened.store->openFailure(file);
+        opened.error = reason.isEmpty()
+                           ? QString(QStringLiteral("cannot read the settings store ") + file)
+                           : QStringLiteral("cannot open the settings store ") + file +
+                                 QStringLiteral(": ") + reason;
     }
     return opened;
+}
+
+StoreFailurePrinter::StoreFailurePrinter(SettingsStore &store,
+                                         std::function<void(const QByteArray &)> write)
+    : m_store(store), m_write(std::move(write))
+{
+    m_store.setFailureHandler([this](const QString &fileName, const QString &reason) {
+        ++m_count;
+        m_write(StoreFailureLog::lineText(fileName, reason).toUtf8() + '\n');
+    });
+}
+
+StoreFailurePrinter::~StoreFailurePrinter()
+{
+    m_store.setFailureHandler({});
 }
 
 } // namespace brindle::cli

@@ -4,6 +4,7 @@
 #include "core/app_context.h"
 #include "core/settings_store.h"
 
+#include <functional>
 #include <memory>
 
 namespace brindle::cli {
@@ -23,5 +24,23 @@ struct OpenedDataHome
     QString error;
 };
 OpenedDataHome openDataHome(const QString &dataHome);
+
+// Writes a line for every write the store could not keep (as the window's activity log words
+// it) as it happens, for as long as it lives.
+class StoreFailurePrinter
+{
+public:
+    StoreFailurePrinter(SettingsStore &store, std::function<void(const QByteArray &)> write);
+    ~StoreFailurePrinter();
+    StoreFailurePrinter(const StoreFailurePrinter &) = delete;
+    StoreFailurePrinter &operator=(const StoreFailurePrinter &) = delete;
+
+    int count() const { return m_count; }
+
+private:
+    SettingsStore &m_store;
+    std::function<void(const QByteArray &)> m_write;
+    int m_count = 0;
+};
 
 } // namespace brindle::cli

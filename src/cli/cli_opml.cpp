@@ -44,6 +44,8 @@ CommandResult runImportOpml(const QString &dataHome, const QStringList &argument
     if (!home.error.isEmpty())
         return failure(home.error);
 
+    const StoreFailurePrinter storeFailures(
+        *home.store, [&write](const QByteArray &line) { write(OutputStream::Error, line); });
     SubscriptionStore subscriptions(*home.store, home.context);
     const auto print = [&write](const OpmlImportEvent &event) {
         if (event.added) {
@@ -63,6 +65,12 @@ CommandResult runImportOpml(const QString &dataHome, const QStringList &argument
         return failure(arguments.first() + u": "_s + report.error + u"; nothing imported"_s);
 
     CommandResult result;
+    if (report.storeFailed) {
+        // The store's line said why; nothing was added.
+        result.status = 1;
+        result.error = u"nothing imported from "_s + arguments.first();
+        return result;
+    }
     result.out = u"imported %1 subscriptions, %2 new groups, %3 skipped\n"_s.arg(report.added)
                      .arg(report.newGroupIds.size())
                      .arg(report.skipped)

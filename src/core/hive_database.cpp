@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <limits>
@@ -183,11 +184,26 @@ bool HiveDatabase::ensureOpen()
         return false;
     }
     if (!openDatabase()) {
+        m_openFailure = m_state == State::Unusable ? QString() : describeOpenFailure();
         close();
         return false;
     }
+    m_openFailure.clear();
     m_state = State::Open;
     return true;
+}
+
+QString HiveDatabase::describeOpenFailure() const
+{
+    const int primary = m_lastError & 0xFF;
+    if (primary != SQLITE_FULL && primary != SQLITE_IOERR && primary != SQLITE_CANTOPEN)
+        return QString();
+    // Opening writes: the log and its index are made and sized before the first read.
+    const int error = m_db ? sqlite3_system_errno(m_db) : 0;
+    if (primary == SQLITE_FULL || error == ENOSPC || error == EDQUOT || error == EFBIG)
+        return QStringLiteral("no space left to open or write it");
+    return QStringLiteral("it could not be opened (") +
+           QString::fromUtf8(sqlite3_errstr(m_lastError)) + u')';
 }
 
 bool HiveDatabase::fileLooksUsable() const

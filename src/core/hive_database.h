@@ -92,6 +92,9 @@ public:
 
     // False while the file cannot be used (see above); a busy file is tried again next time.
     bool isAvailable();
+    // Why the last try to open the file failed when the file itself is not at fault (no space
+    // left to open or write it, another I/O failure); "" otherwise.
+    const QString &openFailure() const { return m_openFailure; }
     // A number that changes whenever another connection (another process) has committed to
     // the file since the last call; -1 while the file cannot be used.
     qint64 dataVersion();
@@ -110,6 +113,8 @@ private:
     };
 
     bool ensureOpen();
+    // What openFailure() says after a failed open, from the last result code and system error.
+    QString describeOpenFailure() const;
     bool openDatabase();
     bool fileLooksUsable() const;
     bool migrate(int fromVersion);
@@ -164,6 +169,7 @@ private:
 
     QString m_fileName;
     State m_state = State::Closed;
+    QString m_openFailure;
     sqlite3 *m_db = nullptr;
     // Copies the log back into the file off this thread (a file's connection, not in memory).
     std::unique_ptr<WalCheckpointer> m_checkpointer;

@@ -128,6 +128,15 @@ QStringList SettingsStore::unreadableFiles()
     return files;
 }
 
+QString SettingsStore::openFailure(const QString &fileName) const
+{
+    for (const HiveDatabase *database : {m_localMachine.get(), m_currentUser.get()}) {
+        if (database->fileName() == fileName)
+            return database->openFailure();
+    }
+    return QString();
+}
+
 void SettingsStore::setFailureHandler(const FailureHandler &handler)
 {
     m_localMachine->setFailureHandler(handler);

@@ -89,6 +89,9 @@ public:
     void waitForCheckpoint(Hive hive);
     // The hive files that exist but cannot be used: read as empty and never written.
     QStringList unreadableFiles();
+    // Why one of them could not be opened when the file is not at fault (no space left to
+    // open or write it); "" when the file itself is unreadable, or for any other file.
+    QString openFailure(const QString &fileName) const;
 
     // Writes that cannot be stored (the file locked by another process, a full disk) are not
     // reported to their callers; whoever shows errors hears of each failed operation here,

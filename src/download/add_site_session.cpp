@@ -243,9 +243,14 @@ void AddSiteSession::failFeed(qint32 e)
 void AddSiteSession::Read_RSS_Details(const QString &s_FileName)
 {
     StateBatch batch(*this);
-    const QString fileText =
-        adoptDownloadedFeed(s_FileName, m_news.subscriptions().newsFile(m_siteId), m_state.address)
-            .text;
+    const AdoptedFeed adopted =
+        adoptDownloadedFeed(s_FileName, m_news.subscriptions().newsFile(m_siteId), m_state.address);
+    // A feed file the disk refused would be added without a single item: a failed save.
+    if (!adopted.stored) {
+        failFeed(FileSaveError);
+        return;
+    }
+    const QString &fileText = adopted.text;
 
     const QString text = Decode_Feed_Text(fileText);
     if (!Has_Items(text)) {
@@ -370,6 +375,8 @@ QString AddSiteSession::addSite()
     {
         StoreBatch storeBatch(m_news.subscriptions().store(), m_news.context().hive);
         m_news.subscriptions().createSubscription(subscription);
+        if (!storeBatch.commit())
+            return QString();
     }
     ADD_Site_To_List(subscription.siteId);
     // The feed is used up: another "Add Site" must not list it twice.

@@ -111,7 +111,10 @@ public:
     // "Reset": back to the standard icon.
     void resetIcon();
     // "Add Site": creates the subscription from the feed read by the last check and lists it in
-    // the tree. Returns its SiteId, or "" when no feed was read.
+    // the tree. Returns its SiteId, or "" when no feed was read or the store could not keep the
+    // subscription (nothing is listed then, and the feed read stays for another try). A
+    // subscription kept whose items the store could not keep is listed and returned: its items
+    // come with its next update (the store's failure handler has told of it).
     QString addSite();
 
     // The popular links page's list download: queued behind whatever is queued, and the queue

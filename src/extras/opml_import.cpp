@@ -149,6 +149,7 @@ OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &
         return groupId;
     };
 
+    QList<OpmlImportEvent> added; // told once the store has kept them
     for (const OpmlFeed &feed : document.feeds) {
         OpmlImportEvent event;
         event.address = feed.address;
@@ -178,11 +179,20 @@ OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &
         if (titles == OpmlTitles::KeepOutlineTitle)
             subscription.userTitle = feed.title;
         subscriptions.createSubscription(subscription);
-        CreateFolder(context.customFolder + event.siteId);
         subscribed.insert(event.siteId);
         result.newSiteIds << event.siteId;
-        ++result.added;
         event.added = true;
+        added << event;
+    }
+    if (!batch.commit()) {
+        result.storeFailed = true;
+        result.newGroupIds.clear();
+        result.newSiteIds.clear();
+        return result;
+    }
+    for (const OpmlImportEvent &event : added) {
+        CreateFolder(context.customFolder + event.siteId);
+        ++result.added;
         report(event);
     }
     return result;

@@ -49,6 +49,10 @@ struct OpmlImportEvent
 struct OpmlImportReport
 {
     QString error; // the document was refused; the store is unchanged
+    // The store could not keep the import (a full disk, a file locked by another process): it
+    // is unchanged, nothing counts as added and no folder was made. The store's failure
+    // handler was told why.
+    bool storeFailed = false;
     int added = 0;
     int skipped = 0;
     int nestedFolders = 0;   // folders inside folders, merged into their top folder
@@ -65,11 +69,12 @@ enum class OpmlTitles
 };
 
 // Subscribes to every feed of the document that is not subscribed yet (the SiteId decides), as
-// one store transaction. A feed is created as the add dialog creates one, but without being
-// downloaded: the outline's title stands as its channel title (and its htmlUrl as the channel
-// link) until the first update brings the feed's own. Folders become groups, found by name or
-// created with the group identifier rule at `now`. With KeepOutlineTitle an outline's title
-// also becomes the subscription's "USER Title".
+// one store transaction. Skipped outlines are reported as they are met; added ones, and the
+// subscriptions' folders, only once the store has kept the whole import. A feed is created as the
+// add dialog creates one, but without being downloaded: the outline's title stands as its channel
+// title (and its htmlUrl as the channel link) until the first update brings the feed's own. Folders
+// become groups, found by name or created with the group identifier rule at `now`. With
+// KeepOutlineTitle an outline's title also becomes the subscription's "USER Title".
 OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &data,
                             const QDateTime &now,
                             const std::function<void(const OpmlImportEvent &)> &report,

@@ -55,8 +55,11 @@ QString OpmlCommands::importFile(const QString &path, OpmlTitles titles)
             m_log.add(u"Not imported: "_s + outline + u" ("_s + event.reason + u')', LogWarning);
         },
         titles);
-    if (!report.error.isEmpty()) {
-        const QString text = u"Nothing imported from "_s + path + u": "_s + report.error;
+    if (!report.error.isEmpty() || report.storeFailed) {
+        // The store's own failure has been told by its line and message box.
+        const QString reason =
+            report.storeFailed ? u"the settings store could not save it"_s : report.error;
+        const QString text = u"Nothing imported from "_s + path + u": "_s + reason;
         m_log.add(text, LogError);
         return text;
     }

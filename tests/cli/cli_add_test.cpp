@@ -5,6 +5,7 @@
 #include "core/subscription_store.h"
 #include "feed/crc32.h"
 #include "platform/user_name.h"
+#include "support/file_size_limit.h"
 #include "support/http_test_server.h"
 
 #include <QProcess>
@@ -83,9 +84,12 @@ protected:
     }
 
     // The real program; the test's event loop serves the feeds meanwhile.
-    ProgramRun runProgram(const QStringList &arguments)
+    // fileSizeLimit: as on a full disk, when above 0.
+    ProgramRun runProgram(const QStringList &arguments, rlim_t fileSizeLimit = 0)
     {
         QProcess program;
+        if (fileSizeLimit > 0)
+            test::limitFileSize(program, fileSizeLimit);
         QSignalSpy finished(&program, &QProcess::finished);
         program.start(QStringLiteral(BRINDLE_CLI),
                       QStringList{u"--home"_s, home.path(), u"add"_s} + arguments);
@@ -176,4 +180,26 @@ TEST_F(CliAdd, BadArgumentsAndUnknownGroupsAreRefusedBeforeAnyDownload)
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.error, u"no data home at "_s + missing);
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+// On a full disk add used to print the SiteId and exit 0 with none of the feed's items stored.
+// A SiteId is printed only for a subscription the store kept; what it could not keep is said.
+TEST_F(CliAdd, AFeedTheStoreCannotKeepIsNotReportedAsAdded)
+{
+    QByteArray big = "<rss><channel><title>Big</title><link>http://example.org/</link>";
+    for (int n = 0; n < 300; ++n) {
+        big += "<item><title>Story " + QByteArray::number(n) + "</title><guid>" +
+               QByteArray::number(n) + "</guid><description>" + QByteArray(250, 'd') +
+               "</description></item>";
+    }
+    big += "</channel></rss>";
+    server.route(u"/big.xml"_s, HttpTestServer::ok(big));
+    const ProgramRun run = runProgram({server.url(u"/big.xml"_s)}, 160 * 1024);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.error.contains(u"Unable to save to the settings store "_s +
+                                   localMachineHiveFile(home.path()) + u": "_s))
+        << run.error.toStdString();
+    const QString id = idOf(u"/big.xml"_s);
+    EXPECT_EQ(run.out == id + u'\n', siteIds().contains(id)) << run.out.toStdString();
+    EXPECT_NE(siteText(id, u"Total Items"_s), u"300"_s);
 }

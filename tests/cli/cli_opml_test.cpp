@@ -3,7 +3,9 @@
 #include "core/settings_store.h"
 #include "core/subscription_store.h"
 #include "platform/user_name.h"
+#include "support/file_size_limit.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -27,9 +29,12 @@ struct ProgramRun
 class CliOpml : public ::testing::Test
 {
 protected:
-    ProgramRun run(const QStringList &arguments)
+    // fileSizeLimit: as on a full disk, when above 0.
+    ProgramRun run(const QStringList &arguments, rlim_t fileSizeLimit = 0)
     {
         QProcess program;
+        if (fileSizeLimit > 0)
+            test::limitFileSize(program, fileSizeLimit);
         program.start(QStringLiteral(BRINDLE_CLI),
                       QStringList{u"--home"_s, home.path()} + arguments);
         ProgramRun result;
@@ -127,4 +132,54 @@ TEST_F(CliOpml, BadFilesAndArgumentsGiveStatusTwoAndChangeNothing)
             << result.error.toStdString();
     }
     EXPECT_TRUE(siteIds().isEmpty());
+}
+
+// On a full disk import-opml used to print every "added" line and its summary, exit 0, store
+// nothing and leave a folder per subscription.
+TEST_F(CliOpml, AnImportTheStoreCannotKeepAddsNothingAndSaysSo)
+{
+    ASSERT_EQ(run({u"list"_s}).status, 0); // the store is there, as on a disk that filled later
+    QByteArray document = "<opml version=\"2.0\"><body><outline text=\"Lots\">";
+    for (int n = 0; n < 1000; ++n)
+        document += "<outline text=\"Feed " + QByteArray::number(n) +
+                    "\" xmlUrl=\"http://feeds.example.org/" + QByteArray::number(n) + "\"/>";
+    document += "</outline></body></opml>";
+    const QString file = home.filePath(u"many.opml"_s);
+    QFile opml(file);
+    ASSERT_TRUE(opml.open(QIODevice::WriteOnly));
+    opml.write(document);
+    opml.close();
+
+    const ProgramRun full = run({u"import-opml"_s, file}, 256 * 1024);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.out, QString());
+    EXPECT_TRUE(full.error.startsWith(u"Unable to save to the settings store "_s +
+                                      localMachineHiveFile(home.path()) + u": "_s))
+        << full.error.toStdString();
+    EXPECT_TRUE(full.error.endsWith(u"brindle-cli: nothing imported from "_s + file + u'\n'))
+        << full.error.toStdString();
+    EXPECT_EQ(siteIds(), QStringList());
+    EXPECT_EQ(QDir(home.filePath(u"custom"_s)).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList());
+
+    // With room again all of it comes in.
+    const ProgramRun room = run({u"import-opml"_s, file});
+    EXPECT_EQ(room.status, 0) << room.error.toStdString();
+    EXPECT_TRUE(room.out.endsWith(u"imported 1000 subscriptions, 1 new groups, 0 skipped\n"_s));
+    EXPECT_EQ(siteIds().size(), 1000);
+}
+
+// A disk too full to open the store on used to be called an unreadable store.
+TEST_F(CliOpml, AStoreThatCannotBeOpenedForWantOfSpaceIsNotCalledUnreadable)
+{
+    ASSERT_EQ(run({u"list"_s}).status, 0);
+    for (const QStringList &arguments :
+         {QStringList{u"list"_s}, QStringList{u"import-opml"_s, fixturePath()}}) {
+        const ProgramRun full = run(arguments, 8 * 1024);
+        EXPECT_EQ(full.status, 2);
+        EXPECT_EQ(full.error, u"brindle-cli: cannot open the settings store "_s +
+                                  localMachineHiveFile(home.path()) +
+                                  u": no space left to open or write it\n"_s);
+    }
+    EXPECT_EQ(run({u"list"_s}).status, 0);
 }

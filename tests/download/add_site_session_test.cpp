@@ -241,6 +241,24 @@ TEST_F(AddSiteSessionTest, ARefusedAddressTakesAwayTheFeedAnEarlierCheckRead)
     EXPECT_EQ(world.subscriptions().Site_Count(), 1);
 }
 
+// On a full disk the feed was downloaded but its file could not be written, and the feed was
+// still offered: added, it had none of its items. It is a failed save now.
+TEST_F(AddSiteSessionTest, AFeedWhoseFileCannotBeWrittenIsNotOffered)
+{
+    server.route(u"/daily.xml"_s, HttpTestServer::ok(kFeed));
+    const QString address = server.url(u"/daily.xml"_s);
+    // Something in the way of the feed file stands for the disk that refuses it.
+    ASSERT_TRUE(QDir().mkpath(world.subscriptions().newsFile(StringCRC32(address.toLower()))));
+    session->setAddress(address);
+    session->check();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !session->state().busy; }, 20000));
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(messages.shown[0].text.endsWith(u"The server returned error: File Save Error"_s))
+        << messages.shown[0].text.toStdString();
+    EXPECT_FALSE(session->state().addSiteEnabled);
+    EXPECT_EQ(session->addSite(), QString());
+}
+
 TEST_F(AddSiteSessionTest, AFileWithoutItemsIsSavedAsErrorFileAndNotOffered)
 {
     const QByteArray page = "<html><head><title>Not a feed</title></head></html>";

@@ -5,10 +5,12 @@
 #include "feed/feed_address.h"
 #include "feed/feed_test_support.h"
 
+#include <QDir>
 #include <QFile>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <set>
 #include <string>
@@ -232,4 +234,33 @@ TEST(OpmlImport, OutlineTitlesBecomeDisplayNamesOnlyWhenAskedTo)
         EXPECT_EQ(world.subscriptions().siteValue(siteId, u"CHANNEL Title"_s).toText(),
                   u"My name"_s);
     }
+}
+
+// An import the store cannot keep (here: the file locked by another process) used to tell every
+// subscription as added and leave a folder for each.
+TEST(OpmlImport, AnImportTheStoreCannotKeepTellsNothingAddedAndMakesNoFolder)
+{
+    FeedWorld world{FeedWorld::OnFiles{}};
+    world.controller.buildTree();
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(world.home.filePath(u"machine.db"_s).toUtf8().constData(), &other),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    int added = 0;
+    const OpmlImportReport report =
+        importOpml(world.subscriptions(),
+                   body("<outline text=\"New\"><outline text=\"A\" xmlUrl=\"http://a.example/\"/>"
+                        "</outline><outline text=\"B\" xmlUrl=\"http://b.example/\"/>"),
+                   kNow, [&](const OpmlImportEvent &event) { added += event.added ? 1 : 0; });
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    EXPECT_TRUE(report.storeFailed);
+    EXPECT_EQ(report.added, 0);
+    EXPECT_EQ(added, 0);
+    EXPECT_TRUE(report.newGroupIds.isEmpty());
+    EXPECT_TRUE(report.newSiteIds.isEmpty());
+    EXPECT_EQ(QDir(world.context.customFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_TRUE(world.subscriptions().siteIds().isEmpty());
 }
