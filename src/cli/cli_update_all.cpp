@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_data_home.h"
 #include "core/activity_log.h"
+#include "core/app_context.h"
 #include "core/store_failure_log.h"
 #include "download/download_control.h"
 #include "download/update_scheduler.h"
@@ -65,6 +66,14 @@ CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments
     // Nobody watches this run: the next download starts as soon as the control is idle.
     UpdateScheduler scheduler(news, log, control, hooks, &extras, 0);
     queue = &scheduler;
+    // The reason of a failed download, indented under its line.
+    QObject::connect(&scheduler, &UpdateScheduler::failureExplained,
+                     [&write](const QString &reason) {
+                         if (!reason.isEmpty())
+                             write("    " + oneLine(reason).toUtf8() + '\n');
+                     });
+    if (!home.context.webSpaceConfigured)
+        log.add(webSpaceUnsetText(), LogInformation);
 
     QEventLoop loop;
     // The queue drains only while no download is in flight.

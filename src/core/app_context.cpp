@@ -15,14 +15,25 @@ QString makeVersionText(int major, int minor, int revision)
         .arg(revision, 4, 10, QLatin1Char('0'));
 }
 
-QString webSpaceBase()
+QString webSpaceBase(const QString &setting, bool *configured)
 {
-    QString base = qEnvironmentVariable("BRINDLE_WEB_SPACE");
+    QString base = qEnvironmentVariable("BRINDLE_WEB_SPACE").trimmed();
+    if (base.isEmpty())
+        base = setting.trimmed();
+    if (configured)
+        *configured = !base.isEmpty();
     if (base.isEmpty())
         base = QStringLiteral("https://brindle.example.net/brindle/");
     if (!base.endsWith(u'/'))
         base += u'/';
     return base;
+}
+
+QString webSpaceUnsetText()
+{
+    return QStringLiteral("No web space is set (BRINDLE_WEB_SPACE or the \"Web Space\" setting): "
+                          "the version check, custom content and the popular links list are "
+                          "not downloaded.");
 }
 
 AppContext fillAppContext(SettingsStore &store, const QString &programFolder)
@@ -48,7 +59,9 @@ AppContext fillAppContext(SettingsStore &store, const QString &programFolder)
     CreateFolder(context.systemFolder + QStringLiteral("Group Icons"));
     CreateFolder(context.systemFolder + QStringLiteral("Subscription Icons"));
 
-    context.webSpaceBase = webSpaceBase();
+    context.webSpaceBase = webSpaceBase(
+        store.GetValue(context.hive, context.rootKey, QStringLiteral("Web Space")).toText(),
+        &context.webSpaceConfigured);
     context.customContentBase = context.webSpaceBase + QStringLiteral("custom/");
 
     context.downloadTickMs = 60000;

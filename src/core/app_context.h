@@ -40,6 +40,9 @@ struct AppContext
     QString systemFolder;  // ends in '/'
     QString customContentBase;
     QString webSpaceBase;
+    // False while webSpaceBase is only the placeholder no server answers: nothing is then
+    // fetched from it (version check, custom content, popular links list).
+    bool webSpaceConfigured = false;
     ItemStatusMarkers markers;
     int downloadTickMs = 0;
     int alertSeconds = 0;
@@ -51,8 +54,13 @@ struct AppContext
 QString makeVersionText(int major, int minor, int revision);
 
 // The web space holding the version file, the popular links and the custom-content folder:
-// BRINDLE_WEB_SPACE when set, else the project's own; always ends in '/'.
-QString webSpaceBase();
+// BRINDLE_WEB_SPACE when set, else the given setting (the root key's "Web Space"), else a
+// placeholder; always ends in '/'. configured, when given, tells whether it is not the
+// placeholder.
+QString webSpaceBase(const QString &setting = QString(), bool *configured = nullptr);
+
+// The line the activity log gets at start when no web space is configured.
+QString webSpaceUnsetText();
 
 // Fills the context for a data home: picks the hive from "Multi User" of the machine-wide hive,
 // creates the root keys and the folders. Store and folder failures are silent.

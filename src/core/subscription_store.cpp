@@ -14,6 +14,7 @@ namespace {
 const QString kSiteList = QStringLiteral("Site ID List");
 const QString kGroupList = QStringLiteral("Group ID List");
 const QString kETag = QStringLiteral("ETag");
+const QString kLastDownloadError = QStringLiteral("Last Download Error");
 const QString kLastModified = QStringLiteral("Last-Modified");
 
 // The item number a key name stands for: the name itemKey gives it, digits without a leading
@@ -115,6 +116,7 @@ void SubscriptionStore::Remove_Subscription(const QString &siteId)
                      idListRemove(list, siteId), TypeString);
     m_store.DeleteValue(m_context.hive, siteKey(siteId), QStringLiteral("Total Items"));
     setFeedValidators(siteId, {});
+    setLastDownloadError(siteId, QString());
     DeleteFiles(m_context.customFolder + siteId + QStringLiteral("/*"));
 }
 
@@ -178,6 +180,7 @@ void SubscriptionStore::createSubscription(const NewSubscription &subscription)
         setSiteNumber(id, QString::fromUtf16(name), 2);
     // A key left by an earlier subscription may still hold them: the first download is whole.
     setFeedValidators(id, {});
+    setLastDownloadError(id, QString());
 }
 
 void SubscriptionStore::ResetCountdown(const QString &siteId, bool onlyShorten)
@@ -229,6 +232,21 @@ void SubscriptionStore::setFeedValidators(const QString &siteId, const HttpValid
     };
     write(kETag, stored.etag, validators.etag);
     write(kLastModified, stored.lastModified, validators.lastModified);
+}
+
+QString SubscriptionStore::lastDownloadError(const QString &siteId) const
+{
+    return siteValue(siteId, kLastDownloadError).toText();
+}
+
+void SubscriptionStore::setLastDownloadError(const QString &siteId, const QString &reason)
+{
+    if (reason == lastDownloadError(siteId))
+        return;
+    if (reason.isEmpty())
+        m_store.DeleteValue(m_context.hive, siteKey(siteId), kLastDownloadError);
+    else
+        setSiteText(siteId, kLastDownloadError, reason);
 }
 
 StoreValue SubscriptionStore::groupValue(const QString &groupId, const QString &name) const

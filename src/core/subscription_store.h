@@ -81,6 +81,11 @@ public:
     // Writes only what differs; an empty value is deleted. The empty set makes the next download
     // a full one.
     void setFeedValidators(const QString &siteId, const HttpValidators &validators);
+    // Why the subscription's last download failed ("404 Not Found", "certificate not trusted",
+    // "timed out after 600 s", ...), as the string value "Last Download Error"; "" while its
+    // last download succeeded. Writes only what differs; "" deletes it.
+    QString lastDownloadError(const QString &siteId) const;
+    void setLastDownloadError(const QString &siteId, const QString &reason);
     StoreValue groupValue(const QString &groupId, const QString &name) const;
     void setGroupText(const QString &groupId, const QString &name, const QString &text);
     StoreValue itemValue(const QString &siteId, int number, const QString &name) const;

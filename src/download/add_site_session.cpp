@@ -289,7 +289,7 @@ void AddSiteSession::reportNotAFeed(const QString &feedText)
     WriteTextFile(errorFile, u"<!-- "_s + context.programName + u' ' + context.versionText +
                                  u" - Error Detected -->\r\n<!-- Email this file to: "_s +
                                  kSupportAddress + u" -->\r\n<!-- Site URL: "_s + m_state.address +
-                                 u" -->\r\n"_s + feedText);
+                                 u" -->\r\n<!-- Reason: not a feed -->\r\n"_s + feedText);
     showMessage(AddSiteMessages::Icon::Error, kProblemTitle,
                 u"The file retrived does not appear to be in a valid RSS format.\r\n\r\nPlease "
                 u"check you have entered the address correctly.\r\nThe file has been saved as "_s +

@@ -127,6 +127,8 @@ bool bkDLControl::BeginDownload()
     if (m_active || m_saveFilePath.isEmpty() || m_fileUrl.isEmpty())
         return false;
 
+    m_failureReason.clear();
+    m_service->setOverallLimit(m_timeLimit);
     const UrlDownloadService::StartResult started =
         m_service->start(m_fileUrl, m_saveFileName, std::exchange(m_requestValidators, {}));
     if (!started.started()) {
@@ -279,6 +281,7 @@ bool bkDLControl::saveDownload(const QByteArray &content, QString *error)
 
 void bkDLControl::failDownload(qint32 code, const QString &text)
 {
+    m_failureReason = text;
     endWithoutFile([this, code, &text] { emit DLError(code, text); });
 }
 

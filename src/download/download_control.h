@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <utility>
 
@@ -102,6 +103,15 @@ public:
     void setKeepInMemory(bool keep) { m_keepInMemory = keep; }
     // The body of the last download kept in memory; empty afterwards.
     QByteArray takeContent() { return std::exchange(m_content, QByteArray()); }
+    // How long a download may take in all before it fails (error 99, "timed out after N s"):
+    // ten minutes unless set. Applies to downloads begun later.
+    std::chrono::milliseconds TimeLimit() const { return m_timeLimit; }
+    void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
+    static constexpr std::chrono::milliseconds DefaultTimeLimit{10 * 60 * 1000};
+    // Why the last download failed, as the DLError that ended it said it: for error 99 the
+    // service's reason ("404 Not Found", "certificate not trusted (...)", "timed out after
+    // 600 s", "too slow (...)", "too large (...)"). "" from the next BeginDownload on.
+    QString FailureReason() const { return m_failureReason; }
     bool ShowProgress() const { return m_showProgress; }
     void setShowProgress(bool show) { m_showProgress = show; }
     bool DownloadActive() const { return m_active; }
@@ -165,6 +175,8 @@ private:
     HttpValidators m_responseValidators;
     bool m_keepInMemory = false;
     QByteArray m_content;
+    std::chrono::milliseconds m_timeLimit = DefaultTimeLimit;
+    QString m_failureReason;
     bool m_active = false;
     qint32 m_fileSize = 0;
     qint32 m_bytesRead = 0;

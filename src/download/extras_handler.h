@@ -13,6 +13,8 @@ public:
     virtual void QUEUE_Version_Check() = 0;
     // Reads a downloaded version file.
     virtual void CHECK_Version_File(const QString &file) = 0;
+    // The version file could not be downloaded.
+    virtual void versionCheckFailed() = 0;
     // Unpacks a downloaded custom-content package into the folder.
     virtual void UNPACK_Archive(const QString &package, const QString &folder,
                                 const QString &password) = 0;

@@ -1,6 +1,7 @@
 #include "download/update_scheduler.h"
 
 #include "core/activity_log.h"
+#include "core/app_context.h"
 #include "core/file_helpers.h"
 #include "core/number_helpers.h"
 #include "core/options.h"
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <chrono>
+
 namespace brindle {
 namespace {
 
@@ -24,6 +28,10 @@ QString failureKind(qint32 code)
 {
     return code == UnknownDownloadError ? QStringLiteral("Unknown") : downloadErrorKind(code);
 }
+
+// The most a download may take in all: a feed, and a custom-content package (up to 64 MiB).
+constexpr std::chrono::milliseconds kFeedTimeLimit{10 * 60 * 1000};
+constexpr std::chrono::milliseconds kPackageTimeLimit{30 * 60 * 1000};
 
 // 5, 10, ..., 100 failures in a row, and every one after the hundredth.
 bool failureWorthAnAlert(qint32 count)
@@ -78,6 +86,11 @@ QString UpdateScheduler::weekdayName() const
 
 void UpdateScheduler::QueueSubscriptionUpdate(const QString &siteId)
 {
+    // A subscription waiting already keeps its place; queued again behind it, it would be
+    // fetched twice in a row and let the queue grow faster than one download at a time
+    // works it off.
+    if (isWaiting(DownloadAction::rss(), siteId))
+        return;
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const QString folder = m_news.context().customFolder + siteId;
     m_queue.append({subscriptions.siteValue(siteId, QStringLiteral("RSS URL")).toText(), siteId,
@@ -87,18 +100,37 @@ void UpdateScheduler::QueueSubscriptionUpdate(const QString &siteId)
 void UpdateScheduler::QueueCustomContent(const QString &siteId)
 {
     const AppContext &context = m_news.context();
+    if (!context.webSpaceConfigured)
+        return;
     m_queue.append({context.customContentBase + siteId + QStringLiteral(".rar.cc"), siteId,
                     context.customFolder, displayTitle(siteId), DownloadAction::custom()});
 }
 
 void UpdateScheduler::queueDownload(const DownloadEntry &entry)
 {
+    // One version check at a time: one waiting or running answers every later request.
+    const bool versionCheck = entry.action == DownloadAction::versionCheck();
+    if (versionCheck && (isWaiting(entry.action, entry.siteId) ||
+                         (m_control.DownloadActive() && m_control.Action() == entry.action)))
+        return;
     m_queue.append(entry);
     switchQueueTimerOn();
 }
 
+bool UpdateScheduler::isWaiting(const QString &action, const QString &siteId) const
+{
+    const QList<DownloadEntry> &entries = m_queue.entries();
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const DownloadEntry &entry) {
+        return entry.action == action && entry.siteId == siteId;
+    });
+}
+
 void UpdateScheduler::requestCustomContent(const QStringList &siteIds)
 {
+    if (!m_news.context().webSpaceConfigured) {
+        m_log.add(webSpaceUnsetText(), LogInformation);
+        return;
+    }
     const QString today = weekdayName();
     for (const QString &siteId : siteIds) {
         m_news.subscriptions().setSiteText(siteId, QStringLiteral("Custom Content Last Checked"),
@@ -176,7 +208,7 @@ void UpdateScheduler::dailyCustomContentCheck(const DownloadEntry &entry)
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const ThreeState daily = readSubscriptionSwitch(subscriptions.store(), m_news.context(),
                                                     entry.siteId, SubscriptionSwitch::DailyCcCheck);
-    if (daily.effective <= 0)
+    if (daily.effective <= 0 || !m_news.context().webSpaceConfigured)
         return;
     if (hasCustomContent(entry.siteId))
         return;
@@ -217,6 +249,8 @@ void UpdateScheduler::Check_Download_Queue()
     m_control.setFileURL(entry.downloadUrl);
     m_control.setSaveFilePath(entry.savePath);
     m_control.setAction(entry.action);
+    m_control.setTimeLimit(entry.action == DownloadAction::custom() ? kPackageTimeLimit
+                                                                    : kFeedTimeLimit);
     // Only a subscription's feed is asked for conditionally, and it stays in memory until the
     // completion writes it as the feed file.
     const bool feed = entry.action == DownloadAction::rss();
@@ -275,7 +309,8 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
     // Nothing is called complete that was not kept: a feed file or a merge the disk or a
     // locked store refused is a failed download, and the old feed stays.
     if (length == 0) {
-        failFeed(siteId, downloadErrorKind(FileSaveError));
+        failFeed(siteId, downloadErrorKind(FileSaveError),
+                 QStringLiteral("the feed file could not be written"));
         return false;
     }
     m_merge = std::make_unique<FeedMergeJob>(
@@ -307,8 +342,10 @@ void UpdateScheduler::mergeEnded(const QString &siteId, bool stored)
     const bool abandoned = m_merge->isAbandoned();
     // Not deleted from within its own signal; until then it is a child like any other.
     m_merge.release()->deleteLater();
-    if (!stored && !abandoned)
-        failFeed(siteId, downloadErrorKind(FileSaveError));
+    if (!stored && !abandoned) {
+        failFeed(siteId, downloadErrorKind(FileSaveError),
+                 QStringLiteral("the settings store could not save the items"));
+    }
     m_queueTick->downloadEnded();
     emit mergeFinished();
 }
@@ -326,7 +363,8 @@ void UpdateScheduler::completeUnchangedFeed(const QString &siteId)
     if (length == 0) {
         // The feed file went away during the download: the next one asks for the whole feed.
         subscriptions.setFeedValidators(siteId, {});
-        failFeed(siteId, failureKind(UnknownDownloadError));
+        failFeed(siteId, failureKind(UnknownDownloadError),
+                 QStringLiteral("the feed file went missing"));
         return;
     }
     // A 304 may bring newer validators for the same feed; what it leaves out stays.
@@ -357,6 +395,7 @@ void UpdateScheduler::resetErrorCount(const QString &siteId)
         subscriptions.setSiteNumber(siteId, kErrorCount, 0);
         emit errorCountChanged(siteId);
     }
+    subscriptions.setLastDownloadError(siteId, QString());
 }
 
 void UpdateScheduler::logFeedComplete(const QString &siteId, qint32 length)
@@ -370,27 +409,37 @@ void UpdateScheduler::onError(qint32 code, const QString &)
     emit downloadProgress(1, 0);
     const QString action = m_control.Action();
     const QString siteId = m_control.Tag();
+    const QString reason = m_control.FailureReason();
     if (action == DownloadAction::versionCheck()) {
         m_log.add(QStringLiteral("Unable to download version check information"), LogError);
+        emit failureExplained(reason);
+        if (m_extras)
+            m_extras->versionCheckFailed();
     } else if (action == DownloadAction::custom()) {
         m_log.add(QStringLiteral("Custom content for ") + displayTitle(siteId) +
                       QStringLiteral(" not available."),
                   LogQuery);
+        emit failureExplained(reason);
     } else if (action == DownloadAction::rss()) {
-        failFeed(siteId, failureKind(code));
+        failFeed(siteId, failureKind(code), reason);
     }
 }
 
-void UpdateScheduler::failFeed(const QString &siteId, const QString &kind)
+void UpdateScheduler::failFeed(const QString &siteId, const QString &kind, const QString &reason)
 {
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const qint32 count = subscriptions.siteValue(siteId, kErrorCount).toNumber() + 1;
-    subscriptions.setSiteNumber(siteId, kErrorCount, count);
+    {
+        StoreBatch batch(subscriptions.store(), m_news.context().hive);
+        subscriptions.setSiteNumber(siteId, kErrorCount, count);
+        subscriptions.setLastDownloadError(siteId, reason.isEmpty() ? kind : reason);
+    }
     emit errorCountChanged(siteId);
     const QString title = displayTitle(siteId);
     m_log.add(title + QStringLiteral(" download failed: ") + kind +
                   QStringLiteral(". (Error count: %1)").arg(count),
               LogError);
+    emit failureExplained(reason.isEmpty() ? kind : reason);
     const bool alertsOff = subscriptions.store()
                                .GetValue(m_news.context().hive, m_news.context().rootKey,
                                          QStringLiteral("Disable Error Alert"))

@@ -43,9 +43,12 @@ public:
     // For tests: the clock and locale that name today's weekday.
     void setClock(Clock clock, QLocale locale);
 
+    // Appends the subscription's feed download, unless one waits in the queue already.
     void QueueSubscriptionUpdate(const QString &siteId);
+    // Appends its package download; nothing without a configured web space.
     void QueueCustomContent(const QString &siteId);
-    // Appends an entry and switches the queue tick on (the version check queues this way).
+    // Appends an entry and switches the queue tick on (the version check queues this way; a
+    // version check is dropped while another one waits or runs).
     void queueDownload(const DownloadEntry &entry);
     // The popup's custom-content requests: each subscription given, in that order, gets today's
     // weekday as its last check, a log line and its package queued.
@@ -77,6 +80,10 @@ signals:
     // A subscription's "Error Count" was written: a failed download raised it, or a good one
     // set it back to 0.
     void errorCountChanged(const QString &siteId);
+    // Told right after the log line of a failed download (feed, custom content, version
+    // check): why it failed, as the download control knew it ("404 Not Found", "certificate
+    // not trusted (...)", "timed out after 600 s"), or the kind of failure when it knew none.
+    void failureExplained(const QString &reason);
 
 private:
     void onComplete(qint32 bytes);
@@ -94,7 +101,11 @@ private:
     void resetErrorCount(const QString &siteId);
     void logFeedComplete(const QString &siteId, qint32 length);
     void completeCustomContent(const QString &siteId);
-    void failFeed(const QString &siteId, const QString &kind);
+    // Counts the failure and keeps its reason (or the kind, without one) as the subscription's
+    // last download error.
+    void failFeed(const QString &siteId, const QString &kind, const QString &reason);
+    // Whether an entry of that action and SiteId waits in the queue.
+    bool isWaiting(const QString &action, const QString &siteId) const;
     QString displayTitle(const QString &siteId) const;
     QString weekdayName() const;
     bool hasCustomContent(const QString &siteId) const;

@@ -200,6 +200,10 @@ std::optional<LinkChoice> PopularLinks::checkLink(const LinkEntry &topic,
 LinkListDownload PopularLinks::requestListUpdate() const
 {
     const AppContext &context = m_subscriptions.context();
+    if (!context.webSpaceConfigured) {
+        m_log.add(webSpaceUnsetText(), LogInformation);
+        return {};
+    }
     m_log.add(QStringLiteral("Downloading RSS Links list"), LogDownloadStarted);
     return {popularLinksAddress(context), QStringLiteral("RSS-LIST"), context.systemFolder};
 }

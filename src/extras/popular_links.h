@@ -132,7 +132,8 @@ public:
                                         const std::optional<LinkEntry> &feed) const;
 
     // "Update Link List": logs the start of the download and gives the queue entry; the dialog
-    // appends it and starts its queue timer.
+    // appends it and starts its queue timer. Without a configured web space it logs that and
+    // gives an entry without an address, which is not queued.
     LinkListDownload requestListUpdate() const;
 
     // The list download completed with the file given. Logs its size, installs it over the local

@@ -20,6 +20,11 @@ void ProgramExtras::CHECK_Version_File(const QString &file)
     m_versionCheck.CHECK_Version_File(file);
 }
 
+void ProgramExtras::versionCheckFailed()
+{
+    m_versionCheck.versionCheckFailed();
+}
+
 void ProgramExtras::UNPACK_Archive(const QString &package, const QString &folder,
                                    const QString &password)
 {

@@ -19,6 +19,7 @@ public:
 
     void QUEUE_Version_Check() override;
     void CHECK_Version_File(const QString &file) override;
+    void versionCheckFailed() override;
     void UNPACK_Archive(const QString &package, const QString &folder,
                         const QString &password) override;
 

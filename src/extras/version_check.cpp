@@ -67,7 +67,7 @@ void VersionCheck::QUEUE_Version_Check()
         m_done = false;
         m_day = today;
     }
-    if (m_done)
+    if (m_done || !m_context.webSpaceConfigured)
         return;
     // The download is saved there and the folder may not be there yet.
     CreateFolder(m_context.systemFolder + QStringLiteral("brindle"));

@@ -50,12 +50,15 @@ public:
     // For tests: the clock and locale that name today's weekday.
     void setClock(Clock clock, QLocale locale);
 
-    // Queues the version file unless today's check is done; until a check completes, every call
-    // queues another one.
+    // Queues the version file unless today's check is done or no web space is configured (the
+    // queue drops it while a check is waiting or running already).
     void QUEUE_Version_Check();
     // Reads the downloaded file's first value, deletes the file, logs whether there is a newer
     // version, raises an alert when there is, and marks today's check done.
     void CHECK_Version_File(const QString &file);
+    // A failed download counts as today's check, too: an unreachable file is tried again the
+    // next day, not at every due subscription.
+    void versionCheckFailed() { m_done = true; }
 
     bool isDoneToday() const { return m_done; }
 

@@ -94,6 +94,10 @@ QString BUILD_Channel_Details(const ChannelPageValues &values,
     table += informationRow(
         QStringLiteral("Total successive errors:"),
         QString::number(subscriptions.siteValue(siteId, QStringLiteral("Error Count")).toNumber()));
+    // Why the last download failed, while it did: a server's own words, so escaped.
+    const QString lastError = subscriptions.lastDownloadError(siteId);
+    if (!lastError.isEmpty())
+        table += informationRow(QStringLiteral("Last download error:"), lastError.toHtmlEscaped());
     table += informationRow(QStringLiteral("RSS URL:"),
                             subscriptions.siteValue(siteId, QStringLiteral("RSS URL")).toText());
     table += informationRow(QStringLiteral("Custom Content Site ID:"), siteId);

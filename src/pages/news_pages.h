@@ -16,7 +16,8 @@ namespace brindle {
 // The "Subscription Information" table of a subscription page: a header row (the description,
 // or "Subscription Information"), the channel image when there is one, a row for each channel
 // value that is set, and four rows that are always there (total items, successive errors, feed
-// address, identifier), read from the subscription's key.
+// address, identifier), read from the subscription's key; while its last download failed, the
+// reason follows the successive errors as "Last download error:".
 QString BUILD_Channel_Details(const ChannelPageValues &channel,
                               const SubscriptionStore &subscriptions);
 

@@ -4,6 +4,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSslError>
 #include <QTimer>
 
 #include <algorithm>
@@ -37,6 +38,14 @@ int httpStatus(const QNetworkReply *reply)
 
 // Qt's own default limit.
 constexpr int maxRedirects = 50;
+
+// "600 s", or "200 ms" below a second or off the whole second.
+QString durationText(std::chrono::milliseconds duration)
+{
+    if (duration.count() >= 1000 && duration.count() % 1000 == 0)
+        return QString::number(duration.count() / 1000) + u" s"_s;
+    return QString::number(duration.count()) + u" ms"_s;
+}
 
 bool isRedirectStatus(int status)
 {
@@ -72,11 +81,11 @@ QString mimeTypeOf(const QNetworkReply *reply)
 } // namespace
 
 UrlDownloadService::UrlDownloadService(QObject *parent)
-    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_rateTimer(new QTimer(this))
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_limitTimer(new QTimer(this))
 {
     // No cache is ever set on the manager: every answer comes from the server.
     m_manager->setCache(nullptr);
-    connect(m_rateTimer, &QTimer::timeout, this, &UrlDownloadService::checkRates);
+    connect(m_limitTimer, &QTimer::timeout, this, &UrlDownloadService::checkLimits);
     setMinimumRate(m_minimumRate, m_rateGrace);
 }
 
@@ -84,28 +93,52 @@ void UrlDownloadService::setMinimumRate(qint64 bytesPerSecond, std::chrono::mill
 {
     m_minimumRate = bytesPerSecond;
     m_rateGrace = grace;
-    // Looked at often enough that a failing download ends soon after it falls behind.
-    m_rateTimer->setInterval(std::clamp<qint64>(grace.count() / 10, 10, 1000));
 }
 
-void UrlDownloadService::checkRates()
+void UrlDownloadService::setOverallLimit(std::chrono::milliseconds limit)
 {
-    std::vector<quint64> slow;
-    for (const auto &[id, download] : m_downloads) {
-        const qint64 elapsed = download.started.elapsed();
-        if (download.minimumRate > 0 && elapsed >= download.rateGrace.count() &&
-            download.received * 1000 < download.minimumRate * elapsed)
-            slow.push_back(id);
-    }
-    for (const quint64 id : slow) {
-        const Download *download = find(id);
-        if (download) {
-            fail(id, u"Less than %1 bytes a second received in %2 s"_s.arg(download->minimumRate)
-                         .arg(download->started.elapsed() / 1000));
+    m_overallLimit = limit;
+}
+
+void UrlDownloadService::watchLimits()
+{
+    qint64 shortest = 0;
+    for (const auto &entry : m_downloads) {
+        const Download &download = entry.second;
+        for (const qint64 limit : {download.minimumRate > 0 ? download.rateGrace.count() : 0,
+                                   download.overallLimit.count()}) {
+            if (limit > 0 && (shortest == 0 || limit < shortest))
+                shortest = limit;
         }
     }
-    if (m_downloads.empty())
-        m_rateTimer->stop();
+    if (shortest == 0) {
+        m_limitTimer->stop();
+        return;
+    }
+    // Looked at often enough that a failing download ends soon after it falls behind.
+    const int interval = int(std::clamp<qint64>(shortest / 10, 10, 1000));
+    if (!m_limitTimer->isActive() || m_limitTimer->interval() > interval)
+        m_limitTimer->start(interval);
+}
+
+void UrlDownloadService::checkLimits()
+{
+    std::vector<std::pair<quint64, QString>> failed;
+    for (const auto &[id, download] : m_downloads) {
+        const qint64 elapsed = download.started.elapsed();
+        const qint64 limit = download.overallLimit.count();
+        if (limit > 0 && elapsed >= limit) {
+            failed.emplace_back(id, u"timed out after "_s + durationText(download.overallLimit));
+        } else if (download.minimumRate > 0 && elapsed >= download.rateGrace.count() &&
+                   download.received * 1000 < download.minimumRate * elapsed) {
+            failed.emplace_back(
+                id, u"too slow (less than %1 bytes a second in %2 s)"_s.arg(download.minimumRate)
+                        .arg(elapsed / 1000));
+        }
+    }
+    for (const auto &[id, reason] : failed)
+        fail(id, reason);
+    watchLimits();
 }
 
 UrlDownloadService::~UrlDownloadService()
@@ -137,8 +170,8 @@ UrlDownloadService::StartResult UrlDownloadService::start(const QString &url, co
     download.started.start();
     download.minimumRate = m_minimumRate;
     download.rateGrace = m_rateGrace;
-    if (m_minimumRate > 0 && !m_rateTimer->isActive())
-        m_rateTimer->start();
+    download.overallLimit = m_overallLimit;
+    watchLimits();
     // The caller finishes its own bookkeeping before the first notification arrives.
     QMetaObject::invokeMethod(
         this, [this, id] { sendRequest(id); }, Qt::QueuedConnection);
@@ -202,6 +235,12 @@ void UrlDownloadService::sendRequest(quint64 id)
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, id] { onMetaDataChanged(id); });
     connect(reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
     connect(reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
+    // Not ignored: only noted, so that a failed handshake can say what was wrong.
+    connect(reply, &QNetworkReply::sslErrors, this, [this, id](const QList<QSslError> &errors) {
+        Download *failing = find(id);
+        if (failing && !errors.isEmpty() && failing->certificateProblem.isEmpty())
+            failing->certificateProblem = errors.first().errorString();
+    });
 }
 
 void UrlDownloadService::onMetaDataChanged(quint64 id)
@@ -317,10 +356,14 @@ void UrlDownloadService::onFinished(quint64 id)
     }
     if (reply->error() != QNetworkReply::NoError || httpStatus(reply) < 200 ||
         httpStatus(reply) >= 300) {
-        if (reply->error() == QNetworkReply::OperationCanceledError)
-            fail(id, u"No data received for %1 ms"_s.arg(m_transferTimeout.count()));
-        else
+        if (reply->error() == QNetworkReply::OperationCanceledError) {
+            fail(id, u"timed out after "_s + durationText(m_transferTimeout) + u" without data"_s);
+        } else if (reply->error() == QNetworkReply::SslHandshakeFailedError &&
+                   !download->certificateProblem.isEmpty()) {
+            fail(id, u"certificate not trusted ("_s + download->certificateProblem + u')');
+        } else {
             fail(id, failureText(reply));
+        }
         return;
     }
     if (!takeAvailableData(id))
@@ -362,8 +405,8 @@ void UrlDownloadService::fail(quint64 id, const QString &errorValue)
 QString UrlDownloadService::tooLargeText() const
 {
     if (m_maxBodySize % (1024 * 1024) == 0)
-        return u"Download larger than %1 MiB"_s.arg(m_maxBodySize / (1024 * 1024));
-    return u"Download larger than %1 bytes"_s.arg(m_maxBodySize);
+        return u"too large (more than %1 MiB)"_s.arg(m_maxBodySize / (1024 * 1024));
+    return u"too large (more than %1 bytes)"_s.arg(m_maxBodySize);
 }
 
 void UrlDownloadService::dropReply(QNetworkReply *reply, QObject *receiver)

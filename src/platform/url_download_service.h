@@ -74,6 +74,9 @@ public:
     // is low enough for a large feed from a slow server: 512 bytes a second is 1.8 MB an hour.
     static constexpr qint64 DefaultMinimumRate = 512; // bytes a second
     static constexpr std::chrono::milliseconds DefaultRateGrace{60000};
+    // Even at the minimum rate a body of the largest size takes a day and a half: a download
+    // may also be given a limit on its whole time.
+    static constexpr std::chrono::milliseconds NoOverallLimit{0};
 
     explicit UrlDownloadService(QObject *parent = nullptr);
     ~UrlDownloadService() override;
@@ -97,10 +100,16 @@ public:
     // From grace after its start on, a download that has received fewer than bytesPerSecond
     // on average since its start fails. Applies to downloads started later.
     void setMinimumRate(qint64 bytesPerSecond, std::chrono::milliseconds grace);
+    // A download still running this long after its start fails; NoOverallLimit (the default)
+    // for none. Applies to downloads started later.
+    std::chrono::milliseconds overallLimit() const { return m_overallLimit; }
+    void setOverallLimit(std::chrono::milliseconds limit);
 
 signals:
     // bytesExpected is the announced length, or -1 while none is known. For an Error the
-    // status text is the error value, e.g. "404 Not Found" or "Connection refused".
+    // status text is the error value, the reason a user is shown: "404 Not Found", "Connection
+    // refused", "certificate not trusted (...)", "timed out after 600 s", "timed out after
+    // 60 s without data", "too slow (...)", "too large (...)".
     void progress(const QString &name, brindle::UrlDownloadService::StatusKind kind,
                   const QString &statusText, qint64 bytesRead, qint64 bytesExpected);
     // validators: those of the answer, each "" when absent or not usableValidator().
@@ -128,6 +137,9 @@ private:
         qint64 received = 0;
         qint64 minimumRate = 0;
         std::chrono::milliseconds rateGrace{0};
+        std::chrono::milliseconds overallLimit{0};
+        // What the TLS layer found wrong with the server's certificate, if anything.
+        QString certificateProblem;
     };
 
     Download *find(quint64 id);
@@ -144,8 +156,10 @@ private:
     // Ends the download with an Error notification carrying the error value.
     void fail(quint64 id, const QString &errorValue);
     QString tooLargeText() const;
-    // Fails every download that has fallen below its minimum average rate.
-    void checkRates();
+    // Fails every download that has fallen below its minimum average rate or run out of time.
+    void checkLimits();
+    // The limits' timer runs while a download has a limit to watch.
+    void watchLimits();
     static void dropReply(QNetworkReply *reply, QObject *receiver);
 
     QNetworkAccessManager *m_manager;
@@ -155,7 +169,8 @@ private:
     std::chrono::milliseconds m_transferTimeout = DefaultTransferTimeout;
     qint64 m_minimumRate = DefaultMinimumRate;
     std::chrono::milliseconds m_rateGrace = DefaultRateGrace;
-    QTimer *m_rateTimer;
+    std::chrono::milliseconds m_overallLimit = NoOverallLimit;
+    QTimer *m_limitTimer;
 };
 
 } // namespace brindle

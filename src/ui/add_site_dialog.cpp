@@ -449,7 +449,8 @@ void AddSiteDialog::checkLink()
 void AddSiteDialog::updateLinkList()
 {
     const LinkListDownload download = m_links.requestListUpdate();
-    m_session->queueLinksListDownload(download.address, download.localPath);
+    if (!download.address.isEmpty())
+        m_session->queueLinksListDownload(download.address, download.localPath);
 }
 
 void AddSiteDialog::tabChanged(int index)

@@ -479,6 +479,8 @@ void MainWindow::startUp()
 
     m_log.add(QStringLiteral("Starting ") + m_context.programName + u' ' + m_context.versionText,
               LogCustom, QStringLiteral("tray_icon"));
+    if (!m_context.webSpaceConfigured)
+        m_log.add(webSpaceUnsetText(), LogInformation);
 
     m_splitters = readSplitterPositions(m_store, m_context);
     RestoreWindowSize(m_store, m_context, kWindowName, *this, kMinimumWidth, kMinimumHeight);

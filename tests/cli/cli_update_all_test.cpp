@@ -75,8 +75,9 @@ protected:
         EXPECT_EQ(result.status, 0) << result.error.toStdString();
         QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
         for (QString &line : lines) {
-            if (!line.startsWith(u"ALERT "_s))
-                line = line.section(u" - "_s, 2); // without the date and time
+            // Without the date and time; alerts and reasons have none.
+            if (!line.startsWith(u"ALERT "_s) && !line.startsWith(u' '))
+                line = line.section(u" - "_s, 2);
         }
         return lines;
     }
@@ -99,19 +100,21 @@ protected:
 TEST_F(CliUpdateAll, WorksTheQueueOffAndPrintsEveryLineAndAlert)
 {
     const QStringList lines = runInProcess();
-    ASSERT_EQ(lines.size(), 10) << lines.join(u'\n').toStdString();
+    ASSERT_EQ(lines.size(), 11) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines[0], u"Downloading Good"_s);
     EXPECT_TRUE(lines[1].startsWith(u"Good complete ("_s)) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith(u"ALERT Brindle v"_s));
     EXPECT_TRUE(lines[2].endsWith(u": Good / has 2 new items."_s)) << lines[2].toStdString();
     EXPECT_EQ(lines[3], u"Downloading Gone"_s);
     EXPECT_EQ(lines[4], u"Gone download failed: Unknown. (Error count: 1)"_s);
-    EXPECT_EQ(lines[5], u"Downloading Moved"_s);
-    EXPECT_TRUE(lines[6].startsWith(u"Moved complete ("_s));
-    EXPECT_TRUE(lines[7].endsWith(u": Moved / has 1 new item."_s));
+    // Why, as the server said it, under the line.
+    EXPECT_EQ(lines[5], u"    404 Not Found"_s);
+    EXPECT_EQ(lines[6], u"Downloading Moved"_s);
+    EXPECT_TRUE(lines[7].startsWith(u"Moved complete ("_s));
+    EXPECT_TRUE(lines[8].endsWith(u": Moved / has 1 new item."_s));
     // The version check, queued once after the subscriptions.
-    EXPECT_EQ(lines[8], u"Checking for update..."_s);
-    EXPECT_EQ(lines[9], u"No update available, you already have the latest version of Brindle."_s);
+    EXPECT_EQ(lines[9], u"Checking for update..."_s);
+    EXPECT_EQ(lines[10], u"No update available, you already have the latest version of Brindle."_s);
 
     EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 2);
     EXPECT_EQ(siteNumber(u"GONEX"_s, u"Error Count"_s), 1);
@@ -209,6 +212,36 @@ TEST_F(CliUpdateAll, UnpacksThePackagesOfTheDailyCheckAndReportsANewerVersion)
     EXPECT_FALSE(QFile::exists(home.filePath(u"custom/GOODX.rar.cc"_s)));
     EXPECT_FALSE(QFile::exists(home.filePath(u"custom/MOVEDX.rar.cc"_s)));
     EXPECT_FALSE(QFile::exists(home.filePath(u"system/brindle/rss-version.txt"_s)));
+}
+
+// Without a web space nothing is asked of the placeholder address: no version check, no
+// package; the log says so once. A "Web Space" value in the root key names one.
+TEST_F(CliUpdateAll, WithoutAWebSpaceNeitherVersionNorPackagesAreFetched)
+{
+    {
+        SettingsStore store(localMachineHiveFile(home.path()),
+                            currentUserHiveFile(home.path(), platform::userName()));
+        const AppContext context = fillAppContext(store, home.path());
+        store.SetValue(context.hive, context.rootKey, u"Default Daily CC Check"_s, 1, TypeNumber);
+    }
+    server.route(u"/space/rss-version.txt"_s, HttpTestServer::ok("\"1.0.0001\"\r\n"));
+    webSpace.reset();
+    const brindle::test::ScopedEnv none("BRINDLE_WEB_SPACE", QByteArray());
+    const QStringList lines = runInProcess();
+    EXPECT_EQ(lines.count(webSpaceUnsetText()), 1) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.contains(u"Checking for update..."_s));
+    EXPECT_FALSE(lines.join(u'\n').contains(u"Custom content"_s));
+    EXPECT_EQ(server.hits(u"/space/rss-version.txt"_s), 0);
+
+    {
+        SettingsStore store(localMachineHiveFile(home.path()),
+                            currentUserHiveFile(home.path(), platform::userName()));
+        const AppContext context = fillAppContext(store, home.path());
+        store.SetValue(context.hive, context.rootKey, u"Web Space"_s, server.url(u"/space/"_s),
+                       TypeString);
+    }
+    EXPECT_TRUE(runInProcess().contains(u"Checking for update..."_s));
+    EXPECT_EQ(server.hits(u"/space/rss-version.txt"_s), 1);
 }
 
 // Another process holds the store in a transaction: each merge fails at once, the log names the

@@ -274,8 +274,8 @@ TEST_F(AddSiteSessionTest, AFileWithoutItemsIsSavedAsErrorFileAndNotOffered)
     EXPECT_EQ(ReadTextFile(errorFile), u"<!-- Brindle "_s + world.context.versionText +
                                            u" - Error Detected -->\r\n<!-- Email this file to: "
                                            u"support@brindle.example.net -->\r\n<!-- Site URL: "_s +
-                                           address + u" -->\r\n"_s + QString::fromLatin1(page) +
-                                           u"\r\n"_s);
+                                           address + u" -->\r\n<!-- Reason: not a feed -->\r\n"_s +
+                                           QString::fromLatin1(page) + u"\r\n"_s);
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].icon, AddSiteMessages::Icon::Error);
     EXPECT_EQ(messages.shown[0].title, u"Problem downloading..."_s);

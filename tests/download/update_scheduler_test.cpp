@@ -9,12 +9,15 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
 
 #include <QDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace brindle;
 using namespace brindle::testing;
@@ -41,11 +44,13 @@ class RecordingExtras : public ExtrasHandler
 public:
     void QUEUE_Version_Check() override { ++versionChecks; }
     void CHECK_Version_File(const QString &file) override { versionFiles << file; }
+    void versionCheckFailed() override { ++versionCheckFailures; }
     void UNPACK_Archive(const QString &package, const QString &, const QString &) override
     {
         packages << package;
     }
     int versionChecks = 0;
+    int versionCheckFailures = 0;
     QStringList versionFiles;
     QStringList packages;
 };
@@ -57,6 +62,7 @@ protected:
     {
         world.addSubscription(site, u"Daily"_s);
         world.controller.buildTree();
+        world.context.webSpaceConfigured = true;
         // Monday 7 December 2026.
         scheduler.setClock([this] { return now; }, QLocale(QLocale::English));
     }
@@ -127,14 +133,46 @@ TEST_F(UpdateSchedulerTest, TheMinuteTickCountsDownAndQueues)
         world.subscriptions().setSiteNumber(site, u"Check Interval Minutes"_s, c.own);
         world.setOption(u"Default Check Interval Minutes"_s, c.defaultMinutes);
         world.subscriptions().ResetCountdown(site, false);
+        // Each tick's entry is taken off, as the queue would start its download.
         for (const bool queued : c.queuedOnTicks) {
-            const qsizetype before = scheduler.queue().size();
             scheduler.UPDATE_Timer();
-            EXPECT_EQ(scheduler.queue().size() - before, queued ? 1 : 0);
+            EXPECT_EQ(scheduler.queue().size(), queued ? 1 : 0);
+            while (!scheduler.queue().isEmpty())
+                scheduler.queue().removeFirst();
         }
-        while (!scheduler.queue().isEmpty())
+    }
+}
+
+// With 200 feeds due every minute and one download a second the queue used to grow without
+// end. A subscription waiting already is not queued again, so the queue never holds more
+// entries than there are subscriptions, however far behind the downloads are.
+TEST_F(UpdateSchedulerTest, TheQueueHoldsEachSubscriptionOnceAtMost)
+{
+    QStringList ids{site};
+    for (int n = 0; n < 199; ++n)
+        ids << world.addSubscription(u"F%1X"_s.arg(n), u"Feed %1"_s.arg(n));
+    world.controller.buildTree();
+    for (const QString &id : ids) {
+        world.subscriptions().setSiteNumber(id, u"Check Interval Enabled"_s, 1);
+        world.subscriptions().setSiteNumber(id, u"Check Interval Minutes"_s, 1);
+    }
+    qsizetype longest = 0;
+    for (int minute = 0; minute < 30; ++minute) {
+        scheduler.UPDATE_Timer();
+        longest = std::max(longest, scheduler.queue().size());
+        // About 29 downloads a minute, as measured at one a second.
+        for (int done = 0; done < 29 && !scheduler.queue().isEmpty(); ++done)
             scheduler.queue().removeFirst();
     }
+    EXPECT_EQ(longest, 200);
+    QSet<QString> waiting;
+    for (const DownloadEntry &entry : scheduler.queue().entries())
+        waiting.insert(entry.siteId);
+    EXPECT_EQ(waiting.size(), scheduler.queue().size());
+    // "Update ALL" twice, too.
+    scheduler.UpdateAllSubscriptions();
+    scheduler.UpdateAllSubscriptions();
+    EXPECT_EQ(scheduler.queue().size(), 200);
 }
 
 TEST_F(UpdateSchedulerTest, ADueSubscriptionIsQueuedWithItsValues)
@@ -154,9 +192,13 @@ TEST_F(UpdateSchedulerTest, ADueSubscriptionIsQueuedWithItsValues)
     EXPECT_TRUE(scheduler.isQueueTimerOn());
     EXPECT_EQ(extras.versionChecks, 1);
 
-    // "Update ALL" queues it again, whatever its countdown: two entries, two downloads.
+    // "Update ALL" does not queue it a second time while it waits, whatever its countdown; once
+    // its download has started, it does.
     scheduler.UpdateAllSubscriptions();
-    EXPECT_EQ(scheduler.queue().size(), 2);
+    EXPECT_EQ(scheduler.queue().size(), 1);
+    scheduler.queue().removeFirst();
+    scheduler.UpdateAllSubscriptions();
+    EXPECT_EQ(scheduler.queue().size(), 1);
     EXPECT_EQ(number(u"Minutes To Update"_s), 30);
 }
 
@@ -221,6 +263,37 @@ TEST_F(UpdateSchedulerTest, OtherFailuresAreLoggedByKind)
     EXPECT_EQ(log.lines()[0].iconKey, u"log_query"_s);
     EXPECT_EQ(log.lines()[1].iconKey, u"log_error"_s);
     EXPECT_EQ(number(u"Error Count"_s), 0);
+}
+
+// A version check waiting already answers every later request, and a failed one is told to the
+// check, which then waits for the next day.
+TEST_F(UpdateSchedulerTest, OneVersionCheckWaitsAtATimeAndAFailureIsTold)
+{
+    const DownloadEntry check{u"http://127.0.0.1:1/rss-version.txt"_s, QString(), u"/tmp"_s,
+                              QString(), DownloadAction::versionCheck()};
+    scheduler.queueDownload(check);
+    scheduler.queueDownload(check);
+    EXPECT_EQ(scheduler.queue().size(), 1);
+
+    control.setTag(QString());
+    control.setAction(DownloadAction::versionCheck());
+    emit control.DLError(99, u"Connection refused"_s);
+    EXPECT_EQ(extras.versionCheckFailures, 1);
+}
+
+// Without a web space no package is asked for: not by the daily check, not from the menu.
+TEST_F(UpdateSchedulerTest, NoWebSpaceNoCustomContent)
+{
+    world.context.webSpaceConfigured = false;
+    world.setOption(u"Default Daily CC Check"_s, 1);
+    scheduler.queue().append(
+        {QString(), site, world.context.customFolder + site, u"Daily"_s, u"RSS"_s});
+    scheduler.Check_Download_Queue();
+    scheduler.requestCustomContent({site});
+    EXPECT_TRUE(scheduler.queue().isEmpty());
+    EXPECT_EQ(logTexts(), QStringList({u"Downloading Daily"_s, webSpaceUnsetText()}));
+    EXPECT_TRUE(
+        world.subscriptions().siteValue(site, u"Custom Content Last Checked"_s).isMissing());
 }
 
 TEST_F(UpdateSchedulerTest, TheDailyCustomContentCheckRunsOncePerWeekday)
@@ -332,6 +405,24 @@ protected:
 };
 
 } // namespace
+
+// Why a download failed is kept with the subscription, told after its log line, and gone once
+// a download succeeds.
+TEST_F(SchedulerDownloadTest, TheReasonOfAFailureIsKeptUntilASuccess)
+{
+    QStringList explained;
+    QObject::connect(&scheduler, &UpdateScheduler::failureExplained,
+                     [&](const QString &reason) { explained << reason; });
+    update(u"/missing.rss"_s);
+    EXPECT_EQ(logTexts().last(), u"Daily download failed: Unknown. (Error count: 1)"_s);
+    EXPECT_EQ(explained, QStringList{u"404 Not Found"_s});
+    EXPECT_EQ(world.subscriptions().lastDownloadError(site), u"404 Not Found"_s);
+
+    server.route(u"/news.rss"_s, HttpTestServer::ok(kFeedBody));
+    update(u"/news.rss"_s);
+    EXPECT_EQ(world.subscriptions().lastDownloadError(site), QString());
+    EXPECT_TRUE(world.subscriptions().siteValue(site, u"Last Download Error"_s).isMissing());
+}
 
 TEST_F(SchedulerDownloadTest, ASuccessResetsTheErrorCount)
 {

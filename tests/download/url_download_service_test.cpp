@@ -3,6 +3,11 @@
 #include "support/http_test_server.h"
 
 #include <QEventLoop>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -348,11 +353,11 @@ TEST_F(UrlDownloadServiceTest, FailuresEndWithOneErrorAndNoCompletion)
         {"closed without answer", HttpTestServer::closeWithoutAnswer(), QString(),
          u"Connection closed"_s},
         {"too large, announced", HttpTestServer::ok(big), QString(),
-         u"Download larger than 1000 bytes"_s},
+         u"too large (more than 1000 bytes)"_s},
         {"too large, not announced", bigWithoutLength, QString(),
-         u"Download larger than 1000 bytes"_s},
+         u"too large (more than 1000 bytes)"_s},
         {"too large, slow", HttpTestServer::slow(big, 400, 5ms), QString(),
-         u"Download larger than 1000 bytes"_s},
+         u"too large (more than 1000 bytes)"_s},
     };
     service.setMaxBodySize(1000);
     for (const auto &c : cases) {
@@ -424,7 +429,7 @@ TEST_F(UrlDownloadServiceTest, StalledTransferFailsAfterTheTimeout)
     download(server.url(u"/stalled.xml"_s));
 
     EXPECT_EQ(eventsOf(u"feed"_s).back().kind, UrlDownloadService::Error);
-    EXPECT_EQ(eventsOf(u"feed"_s).back().text, u"No data received for 200 ms"_s);
+    EXPECT_EQ(eventsOf(u"feed"_s).back().text, u"timed out after 200 ms without data"_s);
     EXPECT_EQ(completionsOf(u"feed"_s), 0);
 }
 
@@ -435,8 +440,8 @@ TEST_F(UrlDownloadServiceTest, ADownloadBelowTheMinimumAverageRateFailsAndTheNex
     server.route(u"/trickle.xml"_s, HttpTestServer::slow(QByteArray(100000, 'x'), 1, 20ms));
     download(server.url(u"/trickle.xml"_s));
     EXPECT_EQ(eventsOf(u"feed"_s).back().kind, UrlDownloadService::Error);
-    EXPECT_TRUE(
-        eventsOf(u"feed"_s).back().text.startsWith(u"Less than 1000 bytes a second received in "_s))
+    EXPECT_TRUE(eventsOf(u"feed"_s).back().text.startsWith(
+        u"too slow (less than 1000 bytes a second in "_s))
         << eventsOf(u"feed"_s).back().text.toStdString();
     EXPECT_EQ(completionsOf(u"feed"_s), 0);
     EXPECT_FALSE(service.isRunning(u"feed"_s));
@@ -447,6 +452,43 @@ TEST_F(UrlDownloadServiceTest, ADownloadBelowTheMinimumAverageRateFailsAndTheNex
     download(server.url(u"/steady.xml"_s));
     ASSERT_EQ(completionsOf(u"feed"_s), 1);
     EXPECT_EQ(completions.back().content, steady);
+}
+
+// A server that keeps sending just enough held the queue for up to 18 hours: the overall limit
+// ends the download, and the next one runs.
+TEST_F(UrlDownloadServiceTest, ADownloadPastItsOverallLimitFailsAndTheNextOneRuns)
+{
+    service.setOverallLimit(300ms);
+    server.route(u"/endless.xml"_s, HttpTestServer::slow(QByteArray(1000000, 'x'), 200, 10ms));
+    download(server.url(u"/endless.xml"_s));
+    EXPECT_EQ(eventsOf(u"feed"_s).back().kind, UrlDownloadService::Error);
+    EXPECT_EQ(eventsOf(u"feed"_s).back().text, u"timed out after 300 ms"_s);
+    EXPECT_EQ(completionsOf(u"feed"_s), 0);
+
+    server.route(u"/news.xml"_s, HttpTestServer::ok(feedBody));
+    download(server.url(u"/news.xml"_s));
+    ASSERT_EQ(completionsOf(u"feed"_s), 1);
+    EXPECT_EQ(completions.back().content, feedBody);
+}
+
+// A 404 and a server whose certificate nobody vouches for used to look alike to the user.
+TEST_F(UrlDownloadServiceTest, AnUntrustedCertificateIsNamedAsSuch)
+{
+    QFile certificate(QStringLiteral(BRINDLE_TEST_DATA "/tls/self_signed.crt"));
+    QFile key(QStringLiteral(BRINDLE_TEST_DATA "/tls/self_signed.key"));
+    ASSERT_TRUE(certificate.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificate(QSslCertificate(&certificate, QSsl::Pem));
+    configuration.setPrivateKey(QSslKey(&key, QSsl::Rsa, QSsl::Pem));
+    QSslServer tls;
+    tls.setSslConfiguration(configuration);
+    ASSERT_TRUE(tls.listen(QHostAddress::LocalHost));
+
+    download(u"https://127.0.0.1:%1/news.xml"_s.arg(tls.serverPort()));
+    const QString untrusted = eventsOf(u"feed"_s).back().text;
+    EXPECT_TRUE(untrusted.startsWith(u"certificate not trusted ("_s)) << untrusted.toStdString();
+    download(server.url(u"/missing.xml"_s));
+    EXPECT_EQ(eventsOf(u"feed"_s).back().text, u"404 Not Found"_s);
 }
 
 } // namespace

@@ -282,6 +282,7 @@ TEST_F(PopularLinksTest, MissingListDisablesThePageAndSaysWhereItWasLookedFor)
 TEST_F(PopularLinksTest, UpdateRequestQueuesThePublishedListIntoTheSystemFolder)
 {
     world.context.webSpaceBase = u"http://127.0.0.1:9/space/"_s;
+    world.context.webSpaceConfigured = true;
 
     const LinkListDownload download = links.requestListUpdate();
 
@@ -290,6 +291,13 @@ TEST_F(PopularLinksTest, UpdateRequestQueuesThePublishedListIntoTheSystemFolder)
     EXPECT_EQ(download.localPath, world.context.systemFolder);
     EXPECT_EQ(logged(), (std::vector<std::pair<std::string, std::string>>{
                             {"log_dl_start", "Downloading RSS Links list"}}));
+
+    // Without a web space nothing is asked of the placeholder address; the log says so.
+    log.clear();
+    world.context.webSpaceConfigured = false;
+    EXPECT_EQ(links.requestListUpdate().address, QString());
+    EXPECT_EQ(logged(), (std::vector<std::pair<std::string, std::string>>{
+                            {"log_info", webSpaceUnsetText().toStdString()}}));
 }
 
 TEST_F(PopularLinksTest, DownloadedListIsInstalledOnlyWithAHigherVersionNumber)

@@ -24,6 +24,7 @@ protected:
     {
         check.setClock([this] { return now; }, QLocale::c());
         QDir().mkpath(folder());
+        world.context.webSpaceConfigured = true;
     }
 
     QString folder() const { return world.context.systemFolder + u"brindle"_s; }
@@ -166,6 +167,23 @@ TEST_F(VersionCheckTest, EachCallQueuesUntilACheckIsDoneThenOnlyOnTheNextDay)
     check.QUEUE_Version_Check();
     EXPECT_EQ(queued.size(), 3);
     EXPECT_FALSE(check.isDoneToday());
+}
+
+// An unreachable version file used to be asked for at every due subscription, all day long.
+TEST_F(VersionCheckTest, AFailedCheckWaitsForTheNextDayAndNoWebSpaceMeansNoCheck)
+{
+    check.QUEUE_Version_Check();
+    check.versionCheckFailed();
+    check.QUEUE_Version_Check();
+    EXPECT_EQ(queued.size(), 1);
+    now = now.addDays(1);
+    check.QUEUE_Version_Check();
+    EXPECT_EQ(queued.size(), 2);
+
+    world.context.webSpaceConfigured = false;
+    now = now.addDays(1);
+    check.QUEUE_Version_Check();
+    EXPECT_EQ(queued.size(), 2);
 }
 
 } // namespace

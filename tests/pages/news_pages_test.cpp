@@ -321,6 +321,22 @@ TEST_F(NewsPagesTest, ChannelDetailsOfABareChannel)
                   row.arg(u"Custom Content Site ID:"_s, kSite) + u"</table>"_s);
 }
 
+// The reason of the last failed download follows the count of errors; a server's words are
+// text, not markup.
+TEST_F(NewsPagesTest, ChannelDetailsShowWhyTheLastDownloadFailed)
+{
+    world.subscriptions().setSiteNumber(kSite, u"Error Count"_s, 2);
+    world.subscriptions().setLastDownloadError(kSite, u"404 <b>Not</b> Found"_s);
+    const QString table =
+        BUILD_Channel_Details(pages.readChannelValues(kSite), world.subscriptions());
+    const QString errors = u"Total successive errors:</font></div></td><td width=\"50%\"><font "
+                           "size=\"2\">2</font></td></tr>\r\n<tr><td width=\"50%\"><div "
+                           "align=\"right\"><font size=\"2\">Last download error:</font></div>"
+                           "</td><td width=\"50%\"><font size=\"2\">404 &lt;b&gt;Not&lt;/b&gt; "
+                           "Found</font></td></tr>"_s;
+    EXPECT_TRUE(table.contains(errors)) << table.toStdString();
+}
+
 TEST_F(NewsPagesTest, ChannelDetailsRowsAndImage)
 {
     SubscriptionStore &store = world.subscriptions();

@@ -164,9 +164,10 @@ TEST_F(AddSiteDialogTest, RefusedAddressesShowTheirMessageAndKeepTheDialogOpen)
     EXPECT_TRUE(messages.shown[0].contains(u"does not appear to be in a valid RSS format"_s));
     const QStringList errorLines =
         ReadTextFile(world.context.programFolder + u"/error.txt"_s).split(u"\r\n"_s);
-    ASSERT_GE(errorLines.size(), 4);
+    ASSERT_GE(errorLines.size(), 5);
     EXPECT_EQ(errorLines[2], u"<!-- Site URL: "_s + address(u"/notafeed.xml"_s) + u" -->"_s);
-    EXPECT_TRUE(errorLines[3].contains(u"Hello"_s));
+    EXPECT_EQ(errorLines[3], u"<!-- Reason: not a feed -->"_s);
+    EXPECT_TRUE(errorLines[4].contains(u"Hello"_s));
     EXPECT_FALSE(dialog->addSiteButton()->isEnabled());
     EXPECT_TRUE(dialog->isVisible());
 
@@ -325,6 +326,7 @@ TEST_F(AddSiteDialogTest, PopularLinksAreFilteredTakenAndUpdated)
 TEST_F(AddSiteDialogTest, ALinksListIsInstalledOnlyWhenItsVersionIsHigher)
 {
     world.context.webSpaceBase = server.url(u"/space/"_s);
+    world.context.webSpaceConfigured = true;
     const QString local = world.context.systemFolder + u"brindle/rss-links.ini"_s;
     QDir().mkpath(world.context.systemFolder + u"brindle"_s);
     WriteTextFile(local, QString::fromUtf8(linksList(3, u"http://example.org/a.xml"_s)));

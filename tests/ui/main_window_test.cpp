@@ -80,6 +80,7 @@ protected:
         // The version check at the end of start-up finds nobody listening.
         world.context.webSpaceBase = u"http://127.0.0.1:9/space/"_s;
         world.context.customContentBase = world.context.webSpaceBase + u"custom/"_s;
+        world.context.webSpaceConfigured = true;
     }
 
     bool logHas(const QString &text) const
@@ -833,7 +834,8 @@ TEST_F(MainWindowTest, ReadingKeysWalkTheUnreadItemsAndActOnTheSelection)
     QTest::keyClick(view, Qt::Key_F5);
     EXPECT_EQ(queued(), QStringList{u"S2Y"_s});
     QTest::keyClick(view, Qt::Key_F5, Qt::ShiftModifier);
-    EXPECT_EQ(queued(), (QStringList{u"S2Y"_s, u"S1X"_s, u"S2Y"_s}));
+    // S2Y waits already: it keeps its place and is not queued twice.
+    EXPECT_EQ(queued(), (QStringList{u"S2Y"_s, u"S1X"_s}));
 
     // Delete asks only for a subscription or a group, never for an item.
     QTest::keyClick(view, Qt::Key_Delete);
