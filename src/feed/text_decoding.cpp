@@ -160,8 +160,12 @@ QString Replace_Repeated(const QString &text, const QString &find, const QString
     const qsizetype at = text.indexOf(find);
     if (find.isEmpty() || at < 0)
         return text;
-    if (replacement.contains(find)) {
-        // Searching again from the start would never end: replace what is there once.
+    if (replacement.size() >= find.size()) {
+        // Only a shorter replacement makes every round shrink the text, so that searching again
+        // from the start must end. A longer one may form the find text anew at its edges or
+        // inside itself, round after round ("ab" -> "bbaa" on "aab" grows for ever): replace
+        // what is there once. Where it cannot form the find text anew, once is all the
+        // repeated search would do anyway.
         QString once = text;
         return once.replace(find, replacement);
     }

@@ -15,7 +15,9 @@ bool Has_UTF8_Marker(const QString &text);
 QString Decode_UTF8(const QString &text);
 
 // Replaces the first occurrence of find and searches again from the start, until none is left;
-// a replacement that forms a new occurrence is replaced too. Runs in linear time.
+// a replacement that forms a new occurrence is replaced too. Runs in linear time. A replacement
+// at least as long as find is made once over the occurrences in the text: searching again could
+// go on for ever.
 QString Replace_Repeated(const QString &text, const QString &find, const QString &replacement);
 
 // The fixed entities, the CDATA markers and the three-digit references &#033; to &#255;.

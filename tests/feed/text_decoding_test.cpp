@@ -159,13 +159,27 @@ TEST(FlattenWhitespace, KeepOrDropSpaces)
     EXPECT_EQ(Flatten_Whitespace(text, KeepSpaces::No), QStringLiteral("abcd"));
 }
 
-TEST(ReplaceRepeated, ReplacementHoldingTheFindTextIsReplacedOnce)
+TEST(ReplaceRepeated, AReplacementNoShorterThanTheFindTextIsMadeOnce)
 {
-    // Searching again from the start would never end here.
-    EXPECT_EQ(Replace_Repeated(QStringLiteral("a-a"), QStringLiteral("a"), QStringLiteral("aa")),
-              QStringLiteral("aa-aa"));
-    EXPECT_EQ(Replace_Repeated(QStringLiteral("abc"), QString(), QStringLiteral("x")),
-              QStringLiteral("abc"));
+    // Searching again from the start would never end on the first three: the replacement
+    // holds the find text, or forms it anew with the text around it at either edge.
+    const struct
+    {
+        const char16_t *text, *find, *replacement, *expected;
+    } cases[] = {
+        {u"aab", u"ab", u"bbaa", u"abbaa"},
+        {u"abb", u"ab", u"bbaa", u"bbaab"},
+        {u"a-a", u"a", u"aa", u"aa-aa"},
+        // Nothing forms anew: once is all the repeated search does.
+        {u"xaxa", u"a", u"bc", u"xbcxbc"},
+        {u"abc", u"", u"x", u"abc"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        EXPECT_EQ(Replace_Repeated(QString::fromUtf16(c.text), QString::fromUtf16(c.find),
+                                   QString::fromUtf16(c.replacement)),
+                  QString::fromUtf16(c.expected));
+    }
 }
 
 TEST(PlainDisplayText, DecodesTheNumericReferencesLeftInTitles)
