@@ -13,7 +13,12 @@
 #include "feed/icon_check.h"
 #include "feed/news_tree_controller.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QSignalBlocker>
+
 #include <tuple>
+#include <utility>
 
 namespace brindle {
 
@@ -25,6 +30,7 @@ const QString kFeed = u"RSS"_s;
 const QString kFavicon = u"ICO"_s;
 const QString kLinksList = u"RSS-LIST"_s;
 const QString kProblemTitle = u"Problem downloading..."_s;
+const QString kFaviconFileName = u"favicon.ico"_s;
 
 } // namespace
 
@@ -71,7 +77,21 @@ AddSiteSession::AddSiteSession(NewsTreeController &news, ActivityLog &log,
     m_published = m_state;
 }
 
-AddSiteSession::~AddSiteSession() = default;
+AddSiteSession::~AddSiteSession()
+{
+    // A download still running is stopped first, without telling anyone (the dialog that
+    // follows stateChanged may be going away too), so that nothing writes into the folder.
+    const QSignalBlocker silent(m_control);
+    m_control.CancelDownload();
+    discardCheckedFolder();
+}
+
+void AddSiteSession::discardCheckedFolder()
+{
+    // Only a folder this session made: everything in it is the check's own downloads.
+    if (!m_madeFolder.isEmpty())
+        QDir(std::exchange(m_madeFolder, QString())).removeRecursively();
+}
 
 QList<GroupChoice> AddSiteSession::groupChoices() const
 {
@@ -129,7 +149,9 @@ void AddSiteSession::checkAddress(const QString &address)
     m_state.address = address;
     m_siteId = siteIdForAddress(m_state.address);
     const QString folder = context.customFolder + m_siteId;
-    CreateFolder(folder);
+    // What an earlier check made and nothing was added from goes before this one starts.
+    discardCheckedFolder();
+    const bool madeFolder = CreateFolder(folder);
 
     SubscriptionStore &subscriptions = m_news.subscriptions();
     if (subscriptions.siteIds().contains(m_siteId)) {
@@ -142,6 +164,8 @@ void AddSiteSession::checkAddress(const QString &address)
         return;
     }
 
+    if (madeFolder)
+        m_madeFolder = folder;
     m_state.busy = true;
     Clear_Site_Display();
     m_queue.append({SiteRoot(m_state.address) + u"favicon.ico"_s, kFavicon, folder});
@@ -178,6 +202,16 @@ void AddSiteSession::Check_SiteDL_Queue()
     m_control.setFileURL(entry.downloadUrl);
     m_control.setSaveFilePath(entry.localPath);
     m_control.setTag(entry.action);
+    // A redirect names the file it is saved as: it must never take what the folder holds
+    // already (custom.ini, templates, a logo) with it. Only the check's own products, the feed
+    // file and the favicon, are replaced; any other name taken gets a fresh one beside it.
+    m_control.setKeepExistingFiles(true);
+    QString replaceable;
+    if (entry.action == kFeed)
+        replaceable = QFileInfo(m_news.subscriptions().newsFile(m_siteId)).fileName();
+    else if (entry.action == kFavicon)
+        replaceable = kFaviconFileName;
+    m_control.setReplaceableFileName(replaceable);
     m_queueTick->beginDownload(m_control);
 }
 
@@ -232,6 +266,7 @@ void AddSiteSession::onError(qint32 e, const QString &error)
 void AddSiteSession::failFeed(qint32 e)
 {
     stopDownload();
+    discardCheckedFolder();
     // Redirects are followed, so a redirect (code 2) never ends up here.
     showMessage(AddSiteMessages::Icon::Error, kProblemTitle,
                 u"Unable to download a valid RSS news feed file.\r\nPlease check you have "
@@ -258,6 +293,7 @@ void AddSiteSession::Read_RSS_Details(const QString &s_FileName)
             return;
         m_queue.clear();
         reportNotAFeed(fileText);
+        discardCheckedFolder();
         return;
     }
     m_channel = Read_Channel_Details(Feed_Header(text).toString());
@@ -378,6 +414,9 @@ QString AddSiteSession::addSite()
         if (!storeBatch.commit())
             return QString();
     }
+    // The folder is the subscription's now.
+    if (m_madeFolder == m_news.context().customFolder + subscription.siteId)
+        m_madeFolder.clear();
     ADD_Site_To_List(subscription.siteId);
     // The feed is used up: another "Add Site" must not list it twice.
     CLEAR_Channel_Values();

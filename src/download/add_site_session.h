@@ -157,6 +157,8 @@ private:
     bool followFeedNamedBy(const QString &pageText);
     void reportNotAFeed(const QString &feedText);
     void ADD_Site_To_List(const QString &siteId);
+    // Removes the subscription folder the last check made, unless a subscription took it.
+    void discardCheckedFolder();
     void showMessage(AddSiteMessages::Icon icon, const QString &title, const QString &text);
     // Sends stateChanged() when the state differs from what was sent last.
     void publish();
@@ -172,6 +174,8 @@ private:
     int m_batchDepth = 0;
     QString m_userTitle;
     QString m_siteId;
+    // The folder the last check made (it was not there before), until "Add Site" keeps it.
+    QString m_madeFolder;
     QString m_readSiteId;
     QString m_readAddress;
     ChannelDetails m_channel;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -310,6 +311,69 @@ TEST_F(AddSiteSessionTest, ARedirectIsFollowedAndTheTypedAddressKept)
     EXPECT_FALSE(QFile::exists(folderOf(siteId) + u"/daily.xml"_s));
 }
 
+TEST_F(AddSiteSessionTest, RedirectsNeverTakeTheFilesTheFolderHoldsAlready)
+{
+    // Adding again a feed whose folder kept its custom content: the feed and the favicon are
+    // redirected to names of that content.
+    const QString address = server.url(u"/again.xml"_s);
+    const QString siteId = StringCRC32(address.toLower());
+    const QString folder = folderOf(siteId);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QList<std::pair<QString, QByteArray>> kept = {
+        {u"custom.ini"_s, "[Colours]\r\nbg=FF0000\r\n"}, {u"logo.gif"_s, "GIF89a logo"}};
+    for (const auto &[name, bytes] : kept)
+        ASSERT_TRUE(WriteFileBytes(folder + u'/' + name, bytes));
+    server.route(u"/again.xml"_s, HttpTestServer::redirect("/cc/custom.ini"));
+    server.route(u"/cc/custom.ini"_s, HttpTestServer::ok(kFeed));
+    server.route(u"/favicon.ico"_s, HttpTestServer::redirect("/cc/logo.gif"));
+    server.route(u"/cc/logo.gif"_s, HttpTestServer::ok(kIcon, "image/x-icon"));
+
+    check(address);
+    EXPECT_TRUE(session->state().addSiteEnabled);
+    EXPECT_EQ(session->addSite(), siteId);
+    for (const auto &[name, bytes] : kept) {
+        QFile file(folder + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_EQ(file.readAll(), bytes) << name.toStdString();
+    }
+    EXPECT_EQ(world.subscriptions().siteValue(siteId, u"Total Items"_s).toNumber(), 2);
+    // The feed went into news.xml and its download under a fresh name is gone; the favicon
+    // stays under the fresh name it was saved as.
+    EXPECT_TRUE(QFile::exists(folder + u"/news.xml"_s));
+    EXPECT_FALSE(QFile::exists(folder + u"/custom.ini.1"_s));
+    EXPECT_EQ(siteText(siteId, u"Icon"_s), folder + u"/logo.gif.1"_s);
+}
+
+TEST_F(AddSiteSessionTest, NothingAddedLeavesNoFolderTheCheckMade)
+{
+    server.route(u"/gone.xml"_s, HttpTestServer::status(404));
+    server.route(u"/page.xml"_s, HttpTestServer::ok("<html></html>", "text/html"));
+    server.route(u"/left.xml"_s, HttpTestServer::ok(kFeed));
+    server.route(u"/favicon.ico"_s, HttpTestServer::ok(kIcon, "image/x-icon"));
+    const auto folderFor = [this](const QString &path) {
+        return folderOf(StringCRC32(server.url(path).toLower()));
+    };
+    // A folder that was there before the check stays, with what it holds.
+    ASSERT_TRUE(QDir().mkpath(folderFor(u"/page.xml"_s)));
+    ASSERT_TRUE(WriteFileBytes(folderFor(u"/page.xml"_s) + u"/custom.ini"_s, "[Colours]"));
+
+    check(server.url(u"/gone.xml"_s));
+    EXPECT_FALSE(QFileInfo::exists(folderFor(u"/gone.xml"_s)));
+    check(server.url(u"/page.xml"_s));
+    EXPECT_TRUE(QFile::exists(folderFor(u"/page.xml"_s) + u"/custom.ini"_s));
+
+    // A feed read but never added: its folder goes with the next check, or with the session.
+    check(server.url(u"/left.xml"_s));
+    EXPECT_TRUE(QFile::exists(folderFor(u"/left.xml"_s) + u"/news.xml"_s));
+    check(server.url(u"/gone.xml"_s));
+    EXPECT_FALSE(QFileInfo::exists(folderFor(u"/left.xml"_s)));
+    check(server.url(u"/left.xml"_s));
+    session.reset();
+    EXPECT_FALSE(QFileInfo::exists(folderFor(u"/left.xml"_s)));
+    EXPECT_EQ(QDir(world.context.customFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(folderFor(u"/page.xml"_s)).fileName()});
+}
+
 TEST_F(AddSiteSessionTest, AFailedFeedDownloadShowsTheServerError)
 {
     const struct
@@ -327,8 +391,9 @@ TEST_F(AddSiteSessionTest, AFailedFeedDownloadShowsTheServerError)
     server.route(u"/gone.xml"_s, HttpTestServer::status(404));
     server.route(u"/empty.xml"_s, HttpTestServer::ok(QByteArray()));
     server.route(u"/blocked.xml"_s, HttpTestServer::ok(kFeed));
+    // A file where the subscription's folder would be.
     const QString blockedSite = StringCRC32(server.url(u"/blocked.xml"_s).toLower());
-    ASSERT_TRUE(QDir().mkpath(folderOf(blockedSite) + u"/blocked.xml"_s));
+    ASSERT_TRUE(WriteFileBytes(folderOf(blockedSite), "in the way"));
 
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
