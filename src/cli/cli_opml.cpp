@@ -4,7 +4,6 @@
 #include "extras/opml_export.h"
 #include "extras/opml_import.h"
 
-#include <QFile>
 #include <QSaveFile>
 
 namespace brindle::cli {
@@ -36,10 +35,11 @@ CommandResult runImportOpml(const QString &dataHome, const QStringList &argument
 {
     if (arguments.size() != 1 || arguments.first().isEmpty())
         return failure(u"import-opml needs one OPML file"_s);
-    QFile file(arguments.first());
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(u"cannot read "_s + arguments.first() + u": "_s + file.errorString());
-    const QByteArray data = file.readAll();
+    const OpmlFile file = readOpmlFile(arguments.first());
+    if (!file.opened)
+        return failure(u"cannot read "_s + arguments.first() + u": "_s + file.reason);
+    if (!file.reason.isEmpty())
+        return failure(arguments.first() + u": "_s + file.reason + u"; nothing imported"_s);
     const OpenedDataHome home = openDataHome(dataHome);
     if (!home.error.isEmpty())
         return failure(home.error);
@@ -60,7 +60,7 @@ CommandResult runImportOpml(const QString &dataHome, const QStringList &argument
               (u"skipped "_s + outline + u": "_s + event.reason + u'\n').toUtf8());
     };
     const OpmlImportReport report =
-        importOpml(subscriptions, data, QDateTime::currentDateTime(), print);
+        importOpml(subscriptions, file.data, QDateTime::currentDateTime(), print);
     if (!report.error.isEmpty())
         return failure(arguments.first() + u": "_s + report.error + u"; nothing imported"_s);
 

@@ -4,6 +4,7 @@
 #include "core/subscription_store.h"
 #include "feed/feed_address.h"
 
+#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QUrl>
@@ -106,13 +107,47 @@ OpmlDocument readOpml(const QByteArray &data)
     return document;
 }
 
+OpmlFile readOpmlFile(const QString &path)
+{
+    OpmlFile result;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.reason = file.errorString();
+        return result;
+    }
+    result.opened = true;
+    const QString tooLarge = u"the file is larger than %1 MB"_s.arg(kOpmlMaxFileBytes >> 20);
+    if (file.size() > kOpmlMaxFileBytes) {
+        result.reason = tooLarge;
+        return result;
+    }
+    // A file that grows meanwhile, or one whose size the system does not know (a pipe), is
+    // read only up to the limit.
+    result.data = file.read(kOpmlMaxFileBytes + 1);
+    if (result.data.size() > kOpmlMaxFileBytes) {
+        result.data.clear();
+        result.reason = tooLarge;
+    } else if (file.error() != QFileDevice::NoError) {
+        result.data.clear();
+        result.reason = file.errorString();
+    }
+    return result;
+}
+
 OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &data,
                             const QDateTime &now,
                             const std::function<void(const OpmlImportEvent &)> &report,
                             OpmlTitles titles)
 {
+    return importOpml(subscriptions, readOpml(data), now, report, titles);
+}
+
+OpmlImportReport importOpml(SubscriptionStore &subscriptions, const OpmlDocument &document,
+                            const QDateTime &now,
+                            const std::function<void(const OpmlImportEvent &)> &report,
+                            OpmlTitles titles)
+{
     OpmlImportReport result;
-    const OpmlDocument document = readOpml(data);
     if (!document.error.isEmpty()) {
         result.error = document.error;
         return result;

@@ -32,6 +32,20 @@ struct OpmlDocument
 // The most feeds one import takes: a larger file is refused as a whole.
 inline constexpr int kOpmlMaxFeeds = 10000;
 
+// The largest OPML file an import reads (10,000 feeds fit in about 2 MB): a larger one is
+// refused before it is read.
+inline constexpr qint64 kOpmlMaxFileBytes = 16 * 1024 * 1024;
+
+// An OPML file's bytes, or why they were not read: opened tells a file that could not be read
+// at all (reason is then the system's) from one refused for its size.
+struct OpmlFile
+{
+    QByteArray data;
+    bool opened = false;
+    QString reason; // "" when data holds the whole file
+};
+OpmlFile readOpmlFile(const QString &path);
+
 // Reads an OPML document with a plain XML parser: a document type declaration (and with it
 // every entity definition) is refused, and nothing is ever fetched.
 OpmlDocument readOpml(const QByteArray &data);
@@ -76,6 +90,11 @@ enum class OpmlTitles
 // become groups, found by name or created with the group identifier rule at `now`. With
 // KeepOutlineTitle an outline's title also becomes the subscription's "USER Title".
 OpmlImportReport importOpml(SubscriptionStore &subscriptions, const QByteArray &data,
+                            const QDateTime &now,
+                            const std::function<void(const OpmlImportEvent &)> &report,
+                            OpmlTitles titles = OpmlTitles::ChannelTitle);
+// The same for a document read already (a refused one writes nothing and reports its error).
+OpmlImportReport importOpml(SubscriptionStore &subscriptions, const OpmlDocument &document,
                             const QDateTime &now,
                             const std::function<void(const OpmlImportEvent &)> &report,
                             OpmlTitles titles = OpmlTitles::ChannelTitle);

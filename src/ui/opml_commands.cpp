@@ -2,7 +2,6 @@
 
 #include "core/activity_log.h"
 #include "extras/opml_export.h"
-#include "extras/opml_import.h"
 #include "feed/news_tree_controller.h"
 
 #include <QCheckBox>
@@ -13,6 +12,10 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QThread>
+
+#include <memory>
+#include <utility>
 
 namespace brindle {
 using namespace Qt::StringLiterals;
@@ -28,33 +31,79 @@ OpmlCommands::OpmlCommands(NewsTreeController &news, ActivityLog &log, QWidget *
     : QObject(window), m_news(news), m_log(log), m_window(window), m_changed(std::move(changed))
 {}
 
+OpmlCommands::~OpmlCommands()
+{
+    // The reader touches nothing of ours; it is only let finish (a file of at most 16 MB).
+    if (m_reader) {
+        m_reader->wait();
+        delete m_reader;
+    }
+}
+
 void OpmlCommands::addTo(QMenu *menu)
 {
-    connect(menu->addAction(kImportTitle), &QAction::triggered, this,
-            &OpmlCommands::chooseAndImport);
+    m_importAction = menu->addAction(kImportTitle);
+    connect(m_importAction, &QAction::triggered, this, &OpmlCommands::chooseAndImport);
     connect(menu->addAction(kExportTitle), &QAction::triggered, this,
             &OpmlCommands::chooseAndExport);
 }
 
-QString OpmlCommands::importFile(const QString &path, OpmlTitles titles)
+bool OpmlCommands::importFile(const QString &path, OpmlTitles titles)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        const QString text = u"Cannot read "_s + path + u": "_s + file.errorString();
+    if (m_reader)
+        return false;
+    struct Read
+    {
+        OpmlFile file;
+        OpmlDocument document;
+    };
+    const auto read = std::make_shared<Read>();
+    m_reader = QThread::create([read, path] {
+        read->file = readOpmlFile(path);
+        if (read->file.reason.isEmpty())
+            read->document = readOpml(std::exchange(read->file.data, QByteArray()));
+    });
+    if (m_importAction)
+        m_importAction->setEnabled(false);
+    connect(m_reader, &QThread::finished, this, [this, read, path, titles] {
+        m_reader->deleteLater();
+        m_reader = nullptr;
+        if (m_importAction)
+            m_importAction->setEnabled(true);
+        const QString message = applyImport(path, read->file, read->document, titles);
+        Q_EMIT importFinished(message);
+        if (std::exchange(m_tellImport, false))
+            tell(kImportTitle, message);
+    });
+    m_reader->start();
+    return true;
+}
+
+QString OpmlCommands::applyImport(const QString &path, const OpmlFile &file,
+                                  const OpmlDocument &document, OpmlTitles titles)
+{
+    if (!file.opened) {
+        const QString text = u"Cannot read "_s + path + u": "_s + file.reason;
         m_log.add(text, LogError);
         return text;
     }
     int skipped = 0;
-    const OpmlImportReport report = importOpml(
-        m_news.subscriptions(), file.readAll(), QDateTime::currentDateTime(),
-        [this, &skipped](const OpmlImportEvent &event) {
-            if (event.added)
-                return;
-            ++skipped;
-            const QString outline = event.address.isEmpty() ? event.title : event.address;
-            m_log.add(u"Not imported: "_s + outline + u" ("_s + event.reason + u')', LogWarning);
-        },
-        titles);
+    OpmlImportReport report;
+    if (file.reason.isEmpty()) {
+        report = importOpml(
+            m_news.subscriptions(), document, QDateTime::currentDateTime(),
+            [this, &skipped](const OpmlImportEvent &event) {
+                if (event.added)
+                    return;
+                ++skipped;
+                const QString outline = event.address.isEmpty() ? event.title : event.address;
+                m_log.add(u"Not imported: "_s + outline + u" ("_s + event.reason + u')',
+                          LogWarning);
+            },
+            titles);
+    } else {
+        report.error = file.reason; // refused for its size
+    }
     if (!report.error.isEmpty() || report.storeFailed) {
         // The store's own failure has been told by its line and message box.
         const QString reason =
@@ -120,7 +169,7 @@ void OpmlCommands::chooseAndImport()
         return;
     const OpmlTitles titles =
         keepTitles->isChecked() ? OpmlTitles::KeepOutlineTitle : OpmlTitles::ChannelTitle;
-    tell(kImportTitle, importFile(dialog.selectedFiles().constFirst(), titles));
+    m_tellImport = importFile(dialog.selectedFiles().constFirst(), titles);
 }
 
 void OpmlCommands::chooseAndExport()

@@ -7,7 +7,9 @@
 
 #include <functional>
 
+class QAction;
 class QMenu;
+class QThread;
 class QWidget;
 
 namespace brindle {
@@ -28,12 +30,24 @@ public:
 
     void addTo(QMenu *menu);
 
+    ~OpmlCommands() override;
+
     // The commands without their file dialogs. Each says how it went in the activity log and
-    // returns the message for the user ("" when there is nothing to say beyond the log).
-    QString importFile(const QString &path, OpmlTitles titles = OpmlTitles::ChannelTitle);
+    // gives the message for the user ("" when there is nothing to say beyond the log).
+    // The import reads and parses the file on a thread of its own, so that the window goes on
+    // while it does; the subscriptions join the store and the tree back on the window's thread,
+    // and importFinished tells the message. One import at a time: a second while one runs is
+    // ignored (false).
+    bool importFile(const QString &path, OpmlTitles titles = OpmlTitles::ChannelTitle);
     QString exportFile(const QString &path);
+    bool isImporting() const { return m_reader != nullptr; }
+
+Q_SIGNALS:
+    void importFinished(const QString &message);
 
 private:
+    QString applyImport(const QString &path, const OpmlFile &file, const OpmlDocument &document,
+                        OpmlTitles titles);
     // The file dialog of the import, with its one choice below: whether the outlines' titles
     // become the subscriptions' names (off: the feeds' own titles, as for any subscription).
     void chooseAndImport();
@@ -44,6 +58,10 @@ private:
     ActivityLog &m_log;
     QWidget *m_window;
     std::function<void()> m_changed;
+    QAction *m_importAction = nullptr;
+    QThread *m_reader = nullptr;
+    // The import started from the menu: its message goes into a box when it ends.
+    bool m_tellImport = false;
 };
 
 } // namespace brindle

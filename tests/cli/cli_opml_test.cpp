@@ -113,6 +113,14 @@ TEST_F(CliOpml, BadFilesAndArgumentsGiveStatusTwoAndChangeNothing)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("<opml><body><outline xmlUrl=\"http://a.example/\">");
     file.close();
+    // Sparse files: no disk is spent on them, and the refusal comes before any reading.
+    const auto sizedFile = [this](const QString &name, qint64 size) {
+        QFile sized(home.filePath(name));
+        EXPECT_TRUE(sized.open(QIODevice::WriteOnly) && sized.resize(size));
+        return sized.fileName();
+    };
+    const QString huge = sizedFile(u"huge.opml"_s, qint64(300) << 20);
+    const QString justOver = sizedFile(u"over.opml"_s, (qint64(16) << 20) + 1);
     const struct
     {
         QStringList arguments;
@@ -120,6 +128,8 @@ TEST_F(CliOpml, BadFilesAndArgumentsGiveStatusTwoAndChangeNothing)
     } cases[] = {
         {{u"import-opml"_s, notXml}, "not valid XML"},
         {{u"import-opml"_s, home.filePath(u"missing.opml"_s)}, "cannot read"},
+        {{u"import-opml"_s, huge}, "huge.opml: the file is larger than 16 MB; nothing imported"},
+        {{u"import-opml"_s, justOver}, "the file is larger than 16 MB"},
         {{u"import-opml"_s}, "needs one OPML file"},
         {{u"export-opml"_s, u"a"_s, u"b"_s}, "at most one file"},
         {{u"export-opml"_s, home.filePath(u"no/such/folder/x.opml"_s)}, "cannot write"},

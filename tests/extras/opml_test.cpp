@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -188,6 +189,28 @@ TEST(OpmlImport, HostileOrBrokenDocumentsAreRefusedWholeAndWriteNothing)
     FeedWorld world;
     EXPECT_TRUE(import(world, body(many)).report.error.contains(u"more than"_s));
     EXPECT_TRUE(world.subscriptions().siteIds().isEmpty());
+}
+
+TEST(OpmlImport, AFileOverSixteenMegabytesIsRefusedUnread)
+{
+    QTemporaryDir folder;
+    const auto sizedFile = [&folder](const QString &name, qint64 size) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(size)); // sparse
+        return file.fileName();
+    };
+    const OpmlFile atLimit = readOpmlFile(sizedFile(u"limit.opml"_s, kOpmlMaxFileBytes));
+    EXPECT_TRUE(atLimit.opened && atLimit.reason.isEmpty());
+    EXPECT_EQ(atLimit.data.size(), kOpmlMaxFileBytes);
+    for (const qint64 size : {kOpmlMaxFileBytes + 1, qint64(300) << 20}) {
+        const OpmlFile over = readOpmlFile(sizedFile(u"over.opml"_s, size));
+        EXPECT_TRUE(over.opened);
+        EXPECT_EQ(over.reason, u"the file is larger than 16 MB"_s);
+        EXPECT_TRUE(over.data.isEmpty());
+    }
+    const OpmlFile missing = readOpmlFile(folder.filePath(u"missing.opml"_s));
+    EXPECT_FALSE(missing.opened);
+    EXPECT_FALSE(missing.reason.isEmpty());
 }
 
 TEST(OpmlImport, OutlinesThatAreNoWebFeedsAreSkippedWithTheirReason)

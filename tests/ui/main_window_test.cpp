@@ -32,6 +32,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -862,9 +863,19 @@ TEST_F(MainWindowTest, OpmlImportFromTheMenuAddsGroupsAndSubscriptionsToTheTree)
     ASSERT_GT(menu.size(), exit + 3);
     EXPECT_EQ(menu.at(exit + 2)->text(), u"Import subscriptions (OPML)..."_s);
     EXPECT_EQ(menu.at(exit + 3)->text(), u"Export subscriptions (OPML)..."_s);
+    QAction *const import = menu.at(exit + 2);
 
-    const QString result = window->opmlCommands()->importFile(QStringLiteral(BRINDLE_TEST_DATA) +
-                                                              u"/opml_nested_folders.opml"_s);
+    QSignalSpy finished(window->opmlCommands(), &OpmlCommands::importFinished);
+    ASSERT_TRUE(window->opmlCommands()->importFile(QStringLiteral(BRINDLE_TEST_DATA) +
+                                                   u"/opml_nested_folders.opml"_s));
+    // Read on a thread of its own; a second import waits for the first.
+    EXPECT_TRUE(window->opmlCommands()->isImporting());
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_FALSE(window->opmlCommands()->importFile(QStringLiteral(BRINDLE_TEST_DATA) +
+                                                    u"/opml_nested_folders.opml"_s));
+    ASSERT_TRUE(finished.wait(20000));
+    const QString result = finished.at(0).at(0).toString();
+    EXPECT_TRUE(import->isEnabled());
     EXPECT_TRUE(result.startsWith(u"Imported 4 subscriptions (2 new groups, 0 skipped)"_s))
         << result.toStdString();
     NewsTree &tree = window->tree();

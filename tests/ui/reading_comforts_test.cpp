@@ -22,8 +22,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -338,6 +340,14 @@ TEST_F(ComfortsTest, OpmlImportSaysWhatItMergedAndKeepsTitlesOnlyWhenAsked)
 {
     start();
     const QString file = QStringLiteral(BRINDLE_TEST_DATA) + u"/opml_nested_folders.opml"_s;
+    // The import reads the file on a thread of its own and tells the result in a box when done.
+    QSignalSpy finished(window->opmlCommands(), &OpmlCommands::importFinished);
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->close();
+    });
+    closer.start(20);
     // The file dialog's check box, off at first, asked for the titles.
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
@@ -349,20 +359,19 @@ TEST_F(ComfortsTest, OpmlImportSaysWhatItMergedAndKeepsTitlesOnlyWhenAsked)
         keep->setChecked(true);
         dialog->selectFile(file);
         static_cast<QDialog *>(dialog)->accept(); // the file dialog checks the choice
-        // The result's message box next.
-        QTimer::singleShot(0, [] {
-            if (QWidget *box = QApplication::activeModalWidget())
-                box->close();
-        });
     });
     menuAction(u"Import subscriptions (OPML)..."_s)->trigger();
+    ASSERT_TRUE(finished.count() == 1 || finished.wait(20000));
+    closer.stop();
     const QString planet = siteIdForAddress(u"https://planet.example.org/rss20.xml"_s);
     EXPECT_EQ(world.subscriptions().siteValue(planet, u"USER Title"_s).toText(), u"Planet Code"_s);
     EXPECT_TRUE(window->activityLog().lines().last().text.endsWith(
         u"1 folder inside a folder was merged into its top folder"_s));
 
     // Again: each skipped address is in the log with its reason.
-    const QString again = window->opmlCommands()->importFile(file);
+    ASSERT_TRUE(window->opmlCommands()->importFile(file));
+    ASSERT_TRUE(finished.wait(20000));
+    const QString again = finished.last().at(0).toString();
     EXPECT_TRUE(again.contains(u"4 skipped"_s)) << again.toStdString();
     QStringList skipped;
     for (const LogLine &line : window->activityLog().lines()) {
