@@ -1,5 +1,7 @@
+#include "core/activity_log.h"
 #include "core/app_context.h"
 #include "core/data_home.h"
+#include "core/private_modes.h"
 #include "core/settings_store.h"
 #include "core/version.h"
 #include "extras/popular_links.h"
@@ -15,7 +17,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QDir>
 #include <QMessageBox>
 
 #include <cstdio>
@@ -78,7 +79,7 @@ int main(int argc, char **argv)
     }
 
     const QString home = resolveDataHome(parser.value(QStringLiteral("home")));
-    QDir().mkpath(home);
+    makePrivatePath(home);
     // One program per data home, decided before anything is written into it. A program that
     // runs already takes the feed address, or else brings its window to the front.
     SingleInstanceLock instance(home);
@@ -103,6 +104,8 @@ int main(int argc, char **argv)
         return 1;
     }
     passColourSchemeToPages(); // before the page view starts the web engine
+    // A home made by an earlier version, or by hand, may be open to every local user.
+    const int tightened = tightenDataHome(home);
     SettingsStore store(localMachineHiveFile(home), currentUserHiveFile(home));
     AppContext context = fillAppContext(store, home);
     installLocalPages(context);
@@ -110,6 +113,8 @@ int main(int argc, char **argv)
 
     platform::SystemConnectionQuery connection;
     MainWindow window(store, context, connection);
+    if (tightened > 0)
+        window.activityLog().add(dataHomeTightenedText(home, tightened), LogWarning);
     platform::InstanceChannel channel(home);
     channel.setAddressCheck(&addressFromFeedLink);
     QObject::connect(&channel, &platform::InstanceChannel::subscribeRequested, &window,

@@ -1,6 +1,7 @@
 #include "cli/cli_data_home.h"
 
 #include "core/data_home.h"
+#include "core/private_modes.h"
 #include "core/store_failure_log.h"
 
 #include <QFileInfo>
@@ -29,6 +30,8 @@ OpenedDataHome openDataHome(const QString &dataHome)
         opened.error = QStringLiteral("no data home at ") + dataHome;
         return opened;
     }
+    // As the program does at its start (the tool has no log to say so).
+    tightenDataHome(dataHome);
     const QString machineHive = localMachineHiveFile(dataHome);
     const QString userHive = currentUserHiveFile(dataHome);
     opened.store = std::make_unique<SettingsStore>(machineHive, userHive);

@@ -1,5 +1,6 @@
 #include "core/file_helpers.h"
 
+#include "core/private_modes.h"
 #include "platform/code_page.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes, ExistingFile e
                     QByteArray::number(QRandomGenerator::global()->generate(), 16) +
                     QByteArrayLiteral(".tmp");
         fd = ::openat(folder.get(), temporary.constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kPrivateFileMode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -161,6 +162,8 @@ bool WriteFileBytes(const QString &path, const QByteArray &bytes, ExistingFile e
         return false;
     }
     Descriptor file(fd);
+    // Set again: the umask may have taken the owner's own rights away.
+    ::fchmod(file.get(), kPrivateFileMode);
     // Synced before the rename, so that after a crash the name holds the old or the new
     // content, never an empty file.
     bool ok =
@@ -240,7 +243,7 @@ bool CreateFolder(const QString &path)
     const QFileInfo info(folder);
     if (info.exists() || info.isSymLink())
         return false;
-    return QDir().mkdir(folder);
+    return makePrivateFolder(folder);
 }
 
 void InstallFileIfAbsent(const QString &source, const QString &target)

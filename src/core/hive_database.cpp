@@ -1,5 +1,6 @@
 #include "core/hive_database.h"
 
+#include "core/private_modes.h"
 #include "core/wal_checkpointer.h"
 
 #include <QDir>
@@ -211,7 +212,7 @@ bool HiveDatabase::fileLooksUsable() const
     QFile file(m_fileName);
     if (!file.exists()) {
         const QFileInfo info(m_fileName);
-        return QDir().mkpath(info.absolutePath());
+        return makePrivatePath(info.absolutePath());
     }
     if (!QFileInfo(m_fileName).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
@@ -250,6 +251,10 @@ bool HiveDatabase::openDatabase()
         m_state = State::Unusable;
         return false;
     }
+    // A new file is made private here, before SQLite makes it: its write-ahead log and shared
+    // memory files take their mode from it.
+    if (!inMemory && !QFileInfo::exists(m_fileName))
+        createPrivateFile(m_fileName);
     const bool exists = inMemory || QFileInfo::exists(m_fileName);
     const int flags = SQLITE_OPEN_READWRITE | (exists ? 0 : SQLITE_OPEN_CREATE) |
                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;

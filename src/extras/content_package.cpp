@@ -1,6 +1,7 @@
 #include "extras/content_package.h"
 
 #include "core/activity_log.h"
+#include "core/private_modes.h"
 #include "extras/rar_headers.h"
 #include "platform/code_page.h"
 
@@ -150,7 +151,8 @@ Fd openFolders(int rootFd, const QStringList &folders, QList<QByteArray> *made =
             break;
         const QByteArray name = folder.toUtf8();
         path += (path.isEmpty() ? "" : "/") + name;
-        if (::mkdirat(current.get(), name.constData(), 0755) == 0) {
+        const bool madeHere = ::mkdirat(current.get(), name.constData(), kPrivateFolderMode) == 0;
+        if (madeHere) {
             if (made)
                 *made << path;
         } else if (errno != EEXIST) {
@@ -158,6 +160,9 @@ Fd openFolders(int rootFd, const QStringList &folders, QList<QByteArray> *made =
         }
         current = Fd(::openat(current.get(), name.constData(),
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // The umask may have taken the owner's own rights away.
+        if (madeHere && current.isOpen())
+            ::fchmod(current.get(), kPrivateFolderMode);
     }
     return current;
 }
@@ -322,10 +327,12 @@ private:
         for (int attempt = 0; attempt < 16 && !file.isOpen(); ++attempt) {
             temporary = ".unpack-" + QByteArray::number(QRandomGenerator::global()->generate(), 16);
             file = Fd(::openat(folder, temporary.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                               kPrivateFileMode));
         }
         if (!file.isOpen())
             return Failure{kCreateError, {}};
+        ::fchmod(file.get(), kPrivateFileMode);
         // Stored bytes are read straight from the archive, where our headers place them: one
         // pass in large blocks instead of the library's data path, which checks its own CRC too.
         std::optional<Failure> failure = header.stored && header.packedSize == header.unpackedSize

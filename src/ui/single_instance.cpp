@@ -1,5 +1,6 @@
 #include "ui/single_instance.h"
 
+#include "core/private_modes.h"
 #include <QFileInfo>
 
 namespace brindle {
@@ -19,24 +20,29 @@ QString SingleInstanceLock::lockFileName(const QString &dataHome)
 bool SingleInstanceLock::acquire()
 {
     m_inTheWay = false;
-    if (m_lock.tryLock(0))
-        return true;
-    if (m_lock.error() != QLockFile::LockFailedError)
-        return false;
-    const QFileInfo file(lockFileName(m_dataHome));
-    if (!file.isFile() || file.isSymLink()) {
-        m_inTheWay = file.exists() || file.isSymLink();
-        return false;
+    bool locked = m_lock.tryLock(0);
+    if (!locked) {
+        if (m_lock.error() != QLockFile::LockFailedError)
+            return false;
+        const QFileInfo file(lockFileName(m_dataHome));
+        if (!file.isFile() || file.isSymLink()) {
+            m_inTheWay = file.exists() || file.isSymLink();
+            return false;
+        }
+        // A lock whose owner cannot be read names no process that could be running. Removing it
+        // is safe even against a program writing it this moment: that program holds the file's
+        // own lock from before its first byte, and removal takes that lock first.
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (m_lock.getLockInfo(&pid, &host, &application) || !m_lock.removeStaleLockFile())
+            return false;
+        locked = m_lock.tryLock(0);
     }
-    // A lock whose owner cannot be read names no process that could be running. Removing it
-    // is safe even against a program writing it this moment: that program holds the file's
-    // own lock from before its first byte, and removal takes that lock first.
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (m_lock.getLockInfo(&pid, &host, &application) || !m_lock.removeStaleLockFile())
-        return false;
-    return m_lock.tryLock(0);
+    // The lock file names the process that holds it: nobody else's business.
+    if (locked)
+        makePrivate(lockFileName(m_dataHome));
+    return locked;
 }
 
 QString SingleInstanceLock::failureText() const

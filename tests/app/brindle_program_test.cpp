@@ -6,12 +6,16 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace brindle;
 
@@ -105,6 +109,63 @@ private:
     QString m_home;
     QProcess m_program;
 };
+
+namespace {
+
+// Modes that let anyone but the owner in, by name below the folder (links left out).
+QStringList openToOthers(const QString &folder)
+{
+    QStringList open;
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        if (!entry.isSymLink() && (entry.permissions() & 0x0077) != 0)
+            open << entry.filePath();
+    }
+    return open;
+}
+
+} // namespace
+
+TEST(BrindleProgram, ItsDataHomeIsPrivateNewOrOld)
+{
+    QTemporaryDir dir;
+    const QString home = dir.filePath(QStringLiteral("home"));
+    // The loosest umask, inherited by the program.
+    const auto restoreUmask = qScopeGuard([umask = ::umask(0)] { ::umask(umask); });
+    {
+        RunningProgram program(home);
+        ASSERT_TRUE(program.start());
+        // Both hives stand with their write-ahead logs.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return QFile::exists(home + QStringLiteral("/machine.db-shm")) &&
+                       !QDir(home + QStringLiteral("/users"))
+                            .entryList({QStringLiteral("*.db-shm")})
+                            .isEmpty();
+            },
+            30000));
+        EXPECT_EQ(openToOthers(dir.path()), QStringList());
+    }
+
+    // A home as an earlier version left it: open to every local user.
+    QDirIterator entries(home,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QFileInfo entry(entries.next());
+        ::chmod(QFile::encodeName(entry.filePath()).constData(), entry.isDir() ? 0755 : 0644);
+    }
+    ::chmod(QFile::encodeName(home).constData(), 0755);
+    ASSERT_FALSE(openToOthers(home).isEmpty());
+    {
+        RunningProgram program(home);
+        ASSERT_TRUE(program.start());
+        EXPECT_EQ(openToOthers(dir.path()), QStringList());
+    }
+}
 
 TEST(BrindleProgram, ASecondStartHandsItsFeedToTheRunningProgram)
 {
