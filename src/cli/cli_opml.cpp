@@ -3,6 +3,7 @@
 #include "core/subscription_store.h"
 #include "extras/opml_export.h"
 #include "extras/opml_import.h"
+#include "feed/feed_address.h"
 
 #include <QSaveFile>
 
@@ -49,13 +50,14 @@ CommandResult runImportOpml(const QString &dataHome, const QStringList &argument
     SubscriptionStore subscriptions(*home.store, home.context);
     const auto print = [&write](const OpmlImportEvent &event) {
         if (event.added) {
-            write(OutputStream::Standard,
-                  (u"added "_s + event.siteId + u' ' + event.address + u'\n').toUtf8());
+            write(OutputStream::Standard, (u"added "_s + event.siteId + u' ' +
+                                           addressWithoutPassword(event.address) + u'\n')
+                                              .toUtf8());
             return;
         }
         const QString outline = event.address.isEmpty()
                                     ? u"outline \""_s + oneLine(event.title) + u'"'
-                                    : oneLine(event.address);
+                                    : oneLine(addressWithoutPassword(event.address));
         write(OutputStream::Error,
               (u"skipped "_s + outline + u": "_s + event.reason + u'\n').toUtf8());
     };

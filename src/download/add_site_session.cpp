@@ -324,7 +324,8 @@ void AddSiteSession::reportNotAFeed(const QString &feedText)
     const QString errorFile = context.programFolder + u"/error.txt"_s;
     WriteTextFile(errorFile, u"<!-- "_s + context.programName + u' ' + context.versionText +
                                  u" - Error Detected -->\r\n<!-- Email this file to: "_s +
-                                 kSupportAddress + u" -->\r\n<!-- Site URL: "_s + m_state.address +
+                                 kSupportAddress + u" -->\r\n<!-- Site URL: "_s +
+                                 addressWithoutPassword(m_state.address) +
                                  u" -->\r\n<!-- Reason: not a feed -->\r\n"_s + feedText);
     showMessage(AddSiteMessages::Icon::Error, kProblemTitle,
                 u"The file retrived does not appear to be in a valid RSS format.\r\n\r\nPlease "

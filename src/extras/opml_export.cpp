@@ -1,6 +1,7 @@
 #include "extras/opml_export.h"
 
 #include "core/subscription_store.h"
+#include "feed/feed_address.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -34,8 +35,9 @@ void writeSubscription(QXmlStreamWriter &xml, const SubscriptionStore &subscript
     xml.writeAttribute(u"type"_s, u"rss"_s);
     xml.writeAttribute(u"text"_s, title);
     xml.writeAttribute(u"title"_s, title);
-    xml.writeAttribute(u"xmlUrl"_s,
-                       xmlSafe(subscriptions.siteValue(siteId, u"RSS URL"_s).toText()));
+    // A list to hand on: a password in the address stays behind.
+    xml.writeAttribute(u"xmlUrl"_s, xmlSafe(addressWithoutPassword(
+                                        subscriptions.siteValue(siteId, u"RSS URL"_s).toText())));
     const QString link = subscriptions.siteValue(siteId, u"CHANNEL Link"_s).toText();
     if (!link.isEmpty())
         xml.writeAttribute(u"htmlUrl"_s, xmlSafe(link));

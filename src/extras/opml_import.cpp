@@ -209,7 +209,7 @@ OpmlImportReport importOpml(SubscriptionStore &subscriptions, const OpmlDocument
         subscription.address = event.address;
         subscription.groupId = groupFor(feed.folder);
         subscription.channel.fields[ChannelDetails::Title] =
-            feed.title.isEmpty() ? event.address : feed.title;
+            feed.title.isEmpty() ? addressWithoutPassword(event.address) : feed.title;
         subscription.channel.fields[ChannelDetails::Link] = feed.link;
         if (titles == OpmlTitles::KeepOutlineTitle)
             subscription.userTitle = feed.title;

@@ -37,4 +37,21 @@ QString addressFromFeedLink(const QString &link, QString *error)
     return address;
 }
 
+QString addressWithoutPassword(const QString &address)
+{
+    const qsizetype scheme = address.indexOf(u"://"_s);
+    if (scheme < 0)
+        return address;
+    // The authority ends where the path, the query or the fragment begins.
+    const qsizetype start = scheme + 3;
+    qsizetype end = start;
+    while (end < address.size() && !QStringView(u"/?#").contains(address.at(end)))
+        ++end;
+    const qsizetype at = QStringView(address).left(end).lastIndexOf(u'@');
+    const qsizetype colon = address.indexOf(u':', start);
+    if (at < start || colon < 0 || colon > at)
+        return address;
+    return address.left(colon) + address.mid(at);
+}
+
 } // namespace brindle

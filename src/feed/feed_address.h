@@ -15,4 +15,9 @@ QString siteIdForAddress(const QString &normalisedAddress);
 // "feed://host/path" (read as http). Anything else gives "" and the reason in error.
 QString addressFromFeedLink(const QString &link, QString *error);
 
+// The address as it may be shown (tree, pages, log, exported lists): the password of a
+// "user:password@" part left out, the user name kept; everything else exactly as given. The
+// store keeps the address as the user gave it.
+QString addressWithoutPassword(const QString &address);
+
 } // namespace brindle

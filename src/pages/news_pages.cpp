@@ -1,6 +1,7 @@
 #include "pages/news_pages.h"
 
 #include "core/options.h"
+#include "feed/feed_address.h"
 #include "feed/item_status.h"
 #include "feed/text_decoding.h"
 #include "pages/custom_display.h"
@@ -98,8 +99,10 @@ QString BUILD_Channel_Details(const ChannelPageValues &values,
     const QString lastError = subscriptions.lastDownloadError(siteId);
     if (!lastError.isEmpty())
         table += informationRow(QStringLiteral("Last download error:"), lastError.toHtmlEscaped());
-    table += informationRow(QStringLiteral("RSS URL:"),
-                            subscriptions.siteValue(siteId, QStringLiteral("RSS URL")).toText());
+    table +=
+        informationRow(QStringLiteral("RSS URL:"),
+                       addressWithoutPassword(
+                           subscriptions.siteValue(siteId, QStringLiteral("RSS URL")).toText()));
     table += informationRow(QStringLiteral("Custom Content Site ID:"), siteId);
     return table + QStringLiteral("</table>");
 }

@@ -2,6 +2,7 @@
 
 #include "core/activity_log.h"
 #include "extras/opml_export.h"
+#include "feed/feed_address.h"
 #include "feed/news_tree_controller.h"
 
 #include <QCheckBox>
@@ -96,7 +97,8 @@ QString OpmlCommands::applyImport(const QString &path, const OpmlFile &file,
                 if (event.added)
                     return;
                 ++skipped;
-                const QString outline = event.address.isEmpty() ? event.title : event.address;
+                const QString outline =
+                    event.address.isEmpty() ? event.title : addressWithoutPassword(event.address);
                 m_log.add(u"Not imported: "_s + outline + u" ("_s + event.reason + u')',
                           LogWarning);
             },

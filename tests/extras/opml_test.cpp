@@ -191,6 +191,21 @@ TEST(OpmlImport, HostileOrBrokenDocumentsAreRefusedWholeAndWriteNothing)
     EXPECT_TRUE(world.subscriptions().siteIds().isEmpty());
 }
 
+TEST(OpmlExport, APasswordInAnAddressIsKeptButNeverShownOrExported)
+{
+    FeedWorld world;
+    const QString address = u"https://ann:s3cret@private.example.org/rss"_s;
+    import(world, body("<outline xmlUrl=\"" + address.toUtf8() + "\"/>"));
+    const QString siteId = siteIdForAddress(address);
+    SubscriptionStore &subscriptions = world.subscriptions();
+    EXPECT_EQ(subscriptions.siteValue(siteId, u"RSS URL"_s).toText(), address);
+    // Without an outline title the address stands as the title the tree shows.
+    EXPECT_EQ(subscriptions.Site_Title(siteId), u"https://ann@private.example.org/rss"_s);
+    const QByteArray exported = exportOpml(subscriptions);
+    EXPECT_FALSE(exported.contains("s3cret")) << exported.constData();
+    EXPECT_TRUE(exported.contains("xmlUrl=\"https://ann@private.example.org/rss\""));
+}
+
 TEST(OpmlImport, AFileOverSixteenMegabytesIsRefusedUnread)
 {
     QTemporaryDir folder;

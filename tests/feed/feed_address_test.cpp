@@ -37,3 +37,26 @@ TEST(FeedAddress, NormalisedAsTheAddDialogDoes)
     EXPECT_EQ(normaliseFeedAddress(u"HTTPS://Example.org/"_s), u"HTTPS://Example.org"_s);
     EXPECT_EQ(siteIdForAddress(u"HTTP://Example.org"_s), siteIdForAddress(u"http://example.org"_s));
 }
+
+TEST(FeedAddress, ThePasswordOfAnAddressIsNeverShown)
+{
+    const struct
+    {
+        QString address;
+        QString shown;
+    } cases[] = {
+        {u"https://ann:s3cret@example.org/rss"_s, u"https://ann@example.org/rss"_s},
+        {u"http://ann:p:w@example.org:8080/a"_s, u"http://ann@example.org:8080/a"_s},
+        // The last '@' before the path ends the user part; one in the path is no user part.
+        {u"http://ann:p@ss@example.org/"_s, u"http://ann@example.org/"_s},
+        {u"http://example.org/u:p@x"_s, u"http://example.org/u:p@x"_s},
+        {u"http://example.org:8080/?a=b:c@d"_s, u"http://example.org:8080/?a=b:c@d"_s},
+        {u"http://ann@example.org/"_s, u"http://ann@example.org/"_s},
+        {u"http://:pw@example.org"_s, u"http://@example.org"_s},
+        {u"example.org/rss"_s, u"example.org/rss"_s},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.address.toStdString());
+        EXPECT_EQ(addressWithoutPassword(testCase.address), testCase.shown);
+    }
+}

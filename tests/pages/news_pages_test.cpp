@@ -319,6 +319,12 @@ TEST_F(NewsPagesTest, ChannelDetailsOfABareChannel)
                   row.arg(u"Total successive errors:"_s, u"0"_s) +
                   row.arg(u"RSS URL:"_s, u"http://example.org/S1X"_s) +
                   row.arg(u"Custom Content Site ID:"_s, kSite) + u"</table>"_s);
+
+    // The page shows the address without its password.
+    world.subscriptions().setSiteText(kSite, u"RSS URL"_s, u"http://ann:s3cret@example.org/"_s);
+    const QString details = BUILD_Channel_Details(channel, world.subscriptions());
+    EXPECT_TRUE(details.contains(row.arg(u"RSS URL:"_s, u"http://ann@example.org/"_s)));
+    EXPECT_FALSE(details.contains(u"s3cret"_s));
 }
 
 // The reason of the last failed download follows the count of errors; a server's words are
