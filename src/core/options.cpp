@@ -18,6 +18,11 @@ QString multiUserName()
     return QStringLiteral("Multi User");
 }
 
+QString showWebPicturesName()
+{
+    return QStringLiteral("Show Web Pictures");
+}
+
 bool passes(qint32 number, OptionTest test)
 {
     switch (test) {
@@ -140,6 +145,19 @@ void Options::setDefaultCheckIntervalMinutes(qint32 minutes)
 {
     m_store.SetValue(m_context.hive, m_context.rootKey, defaultCheckIntervalName(),
                      Clamp(minutes, 0, maxCheckIntervalMinutes), TypeNumber);
+}
+
+bool Options::showsWebPictures() const
+{
+    const StoreValue stored =
+        m_store.GetValue(m_context.hive, m_context.rootKey, showWebPicturesName());
+    return stored.isMissing() || stored.toNumber() != 0;
+}
+
+void Options::setShowWebPictures(bool on)
+{
+    m_store.SetValue(m_context.hive, m_context.rootKey, showWebPicturesName(), on ? 1 : 0,
+                     TypeNumber);
 }
 
 ThreeState readSubscriptionSwitch(SettingsStore &store, const AppContext &context,

@@ -75,6 +75,11 @@ public:
     void setOn(Option option, bool on);
     void setDefaultCheckIntervalMinutes(qint32 minutes);
 
+    // "Show pictures from the web" on feed pages (the menu bar's checkable entry): on unless
+    // stored as 0, since a post's pictures are what readers expect to see.
+    bool showsWebPictures() const;
+    void setShowWebPictures(bool on);
+
 private:
     SettingsStore &m_store;
     const AppContext &m_context;

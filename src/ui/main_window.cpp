@@ -306,6 +306,15 @@ void MainWindow::buildMenus()
     m_mainMenu->addSeparator();
     m_opml = new OpmlCommands(*m_controller, m_log, this, [this] { refreshUpdateAll(); });
     m_opml->addTo(m_mainMenu);
+    m_mainMenu->addSeparator();
+    m_webPicturesAction = m_mainMenu->addAction(QStringLiteral("Show pictures from the web"));
+    m_webPicturesAction->setCheckable(true);
+    m_webPicturesAction->setChecked(m_options->showsWebPictures());
+    m_pageView->setWebPicturesShown(m_webPicturesAction->isChecked());
+    connect(m_webPicturesAction, &QAction::toggled, this, [this](bool shown) {
+        m_options->setShowWebPictures(shown);
+        m_pageView->setWebPicturesShown(shown);
+    });
 
     m_trayMenu = new QMenu(this);
     on(m_trayMenu->addAction(menuText(QStringLiteral("Open ") + m_context.programName)), [this] {

@@ -251,6 +251,7 @@ private:
     ConnectionMonitor *m_monitor = nullptr;
 
     QMenu *m_mainMenu = nullptr;
+    QAction *m_webPicturesAction = nullptr; // "Show pictures from the web"
     QMenu *m_popup = nullptr;
     QMenu *m_trayMenu = nullptr;
     QVector<QAction *> m_popupActions;

@@ -1,5 +1,6 @@
 #include "ui/page_view_widget.h"
 
+#include "ui/feed_request_filter.h"
 #include "ui/page_scheme.h"
 
 #include <QKeySequence>
@@ -132,6 +133,13 @@ PageViewWidget::PageViewWidget(const QString &dataHome, QWidget *parent)
     m_profile = new QWebEngineProfile(this);
     m_schemeHandler = new PageSchemeHandler(dataHome, this);
     m_profile->installUrlSchemeHandler(pageSchemeName(), m_schemeHandler);
+    m_feedProfile = new QWebEngineProfile(this);
+    // No cache either: a picture once shown must not appear from it after the option went off.
+    m_feedProfile->setHttpCacheType(QWebEngineProfile::NoCache);
+    m_feedSchemeHandler = new PageSchemeHandler(dataHome, this);
+    m_feedProfile->installUrlSchemeHandler(pageSchemeName(), m_feedSchemeHandler);
+    m_feedFilter = new FeedRequestFilter(this);
+    m_feedProfile->setUrlRequestInterceptor(m_feedFilter);
 
     m_view = new QWebEngineView(this);
     auto *layout = new QVBoxLayout(this);
@@ -176,6 +184,22 @@ PageViewWidget::~PageViewWidget()
     }
     delete m_profile;
     m_profile = nullptr;
+    delete m_feedProfile;
+    m_feedProfile = nullptr;
+}
+
+void PageViewWidget::setWebPicturesShown(bool shown)
+{
+    if (shown == m_feedFilter->webPicturesShown())
+        return;
+    m_feedFilter->setWebPicturesShown(shown);
+    if (m_current && m_current->role() == Role::Feed)
+        m_current->triggerAction(QWebEnginePage::Reload);
+}
+
+bool PageViewWidget::webPicturesShown() const
+{
+    return m_feedFilter->webPicturesShown();
 }
 
 QWebEnginePage *PageViewWidget::currentPage() const
@@ -340,7 +364,7 @@ GuardedPage *PageViewWidget::pageFor(Role role)
     GuardedPage *&page = m_pages.at(static_cast<std::size_t>(role));
     if (page)
         return page;
-    page = new GuardedPage(role, m_profile, this);
+    page = new GuardedPage(role, role == Role::Feed ? m_feedProfile : m_profile, this);
     GuardedPage *const created = page;
     applyZoom(created);
     connect(

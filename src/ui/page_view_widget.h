@@ -15,6 +15,7 @@ class QWebEngineView;
 
 namespace brindle {
 
+class FeedRequestFilter;
 class GuardedPage;
 class PageSchemeHandler;
 
@@ -23,7 +24,8 @@ class PageSchemeHandler;
 //
 // Each kind of content gets a page of its own with fixed settings, and the view shows whichever
 // is current, so no page ever runs with the settings of another:
-// - feed pages (made from feed values): no script, no windows, no file:// access;
+// - feed pages (made from feed values): no script, no windows, no file:// access, and a profile
+//   of their own whose requests FeedRequestFilter sifts: from the web, pictures only;
 // - local pages (Brindle's about, help and donate pages): their script runs;
 // - web pages (a clicked link, an item's link, about:blank): a normal web page.
 // Page files are loaded through the page scheme (see page_scheme.h) from the data home.
@@ -50,6 +52,10 @@ public:
     void setOpenLinksExternally(bool external) { m_openLinksExternally = external; }
     bool opensLinksExternally() const { return m_openLinksExternally; }
 
+    // "Show pictures from the web" on feed pages; a feed page shown now is loaded again.
+    void setWebPicturesShown(bool shown);
+    bool webPicturesShown() const;
+
     // History moves (Alt+Left and Alt+Right, the mouse's back and forward buttons): within the
     // page shown, and from a web page opened by a clicked link back to the page it was clicked
     // on, and forward to it again.
@@ -69,6 +75,7 @@ public:
     QWebEnginePage *currentPage() const;
     QUrl currentUrl() const;
     QWebEngineView *view() const { return m_view; }
+    FeedRequestFilter *feedRequestFilter() const { return m_feedFilter; }
 
 Q_SIGNALS:
     // The browser's status text (the address under the mouse, or empty).
@@ -127,6 +134,10 @@ private:
     bool m_openLinksExternally = false;
     QWebEngineProfile *m_profile = nullptr;
     PageSchemeHandler *m_schemeHandler = nullptr;
+    // The feed pages' own: nothing they fetch shares a cache or cookies with the others.
+    QWebEngineProfile *m_feedProfile = nullptr;
+    PageSchemeHandler *m_feedSchemeHandler = nullptr;
+    FeedRequestFilter *m_feedFilter = nullptr;
     QWebEngineView *m_view = nullptr;
     std::array<GuardedPage *, 3> m_pages{};
     GuardedPage *m_current = nullptr;

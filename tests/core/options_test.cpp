@@ -199,6 +199,18 @@ TEST_F(OptionsTest, SettersWriteNumbersIntoTheRightHive)
               StoreValue::fromNumber(30));
 }
 
+TEST_F(OptionsTest, WebPicturesAreShownUnlessSwitchedOff)
+{
+    Options options(store, context);
+    EXPECT_TRUE(options.showsWebPictures()); // a fresh store
+    options.setShowWebPictures(false);
+    EXPECT_EQ(rootValue(context.hive, QStringLiteral("Show Web Pictures")),
+              StoreValue::fromNumber(0));
+    EXPECT_FALSE(options.showsWebPictures());
+    options.setShowWebPictures(true);
+    EXPECT_TRUE(options.showsWebPictures());
+}
+
 TEST_F(OptionsTest, MultiUserIsReadFromTheLocalMachineHiveOnly)
 {
     const QString name = QStringLiteral("Multi User");

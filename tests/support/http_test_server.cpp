@@ -107,10 +107,11 @@ HttpTestServer::HttpTestServer(QObject *parent) : QObject(parent)
 
 HttpTestServer::~HttpTestServer() = default;
 
-bool HttpTestServer::listen()
+bool HttpTestServer::listen(const QString &address)
 {
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (!m_server.listen(QHostAddress(address), 0))
         return false;
+    m_address = address;
     m_port = m_server.serverPort();
     return true;
 }
@@ -122,7 +123,7 @@ void HttpTestServer::close()
 
 QString HttpTestServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:") + QString::number(m_port) + path;
+    return QStringLiteral("http://") + m_address + u':' + QString::number(m_port) + path;
 }
 
 void HttpTestServer::route(const QString &path, const Response &response)
@@ -133,6 +134,7 @@ void HttpTestServer::route(const QString &path, const Response &response)
 void HttpTestServer::accept()
 {
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
+        ++m_connections;
         struct Exchange
         {
             QByteArray received;
@@ -158,6 +160,7 @@ void HttpTestServer::answer(QTcpSocket *socket, const QByteArray &head)
     const QString path =
         requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
     ++m_hits[path];
+    m_requests.append(path);
     m_lastRequest.insert(path, head);
 
     const Response response = m_routes.value(path, status(404));

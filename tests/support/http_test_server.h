@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTcpServer>
 
 #include <chrono>
@@ -63,17 +64,21 @@ public:
     explicit HttpTestServer(QObject *parent = nullptr);
     ~HttpTestServer() override;
 
-    // Listens on 127.0.0.1 on a free port.
-    bool listen();
+    // Listens on 127.0.0.1 on a free port, or on another loopback address (127.0.0.2 stands for
+    // a second host).
+    bool listen(const QString &address = QStringLiteral("127.0.0.1"));
     // Stops listening: connections to port() are refused from now on.
     void close();
     quint16 port() const { return m_port; }
-    // "http://127.0.0.1:<port>" followed by the path (which starts with '/').
+    // "http://<address>:<port>" followed by the path (which starts with '/').
     QString url(const QString &path) const;
 
     // The path is the request target as sent: path and query, still percent-encoded.
     void route(const QString &path, const Response &response);
     int hits(const QString &path) const { return m_hits.value(path); }
+    // Every path requested, in order; and the connections accepted, answered or not.
+    const QStringList &requests() const { return m_requests; }
+    int connections() const { return m_connections; }
     // Request line and headers of the last request for the path, as received.
     QByteArray lastRequest(const QString &path) const { return m_lastRequest.value(path); }
 
@@ -82,7 +87,10 @@ private:
     void answer(QTcpSocket *socket, const QByteArray &head);
 
     QTcpServer m_server;
+    QString m_address;
     quint16 m_port = 0;
+    int m_connections = 0;
+    QStringList m_requests;
     QHash<QString, Response> m_routes;
     QHash<QString, int> m_hits;
     QHash<QString, QByteArray> m_lastRequest;

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "core/options.h"
 #include "download/update_scheduler.h"
 #include "feed/delete_commands.h"
 #include "feed/feed_address.h"
@@ -891,6 +892,26 @@ TEST_F(MainWindowTest, OpmlImportFromTheMenuAddsGroupsAndSubscriptionsToTheTree)
     QFile exported(out.filePath(u"all.opml"_s));
     ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
     EXPECT_TRUE(exported.readAll().contains("xmlUrl=\"https://planet.example.org/rss20.xml\""));
+}
+
+TEST_F(MainWindowTest, WebPicturesAreSwitchedFromTheEndOfTheMenu)
+{
+    start();
+    QAction *const pictures = window->menuBar()->actions().first()->menu()->actions().last();
+    EXPECT_EQ(pictures->text(), u"Show pictures from the web"_s);
+    ASSERT_TRUE(pictures->isCheckable());
+    // On in a fresh store.
+    EXPECT_TRUE(pictures->isChecked());
+    EXPECT_TRUE(window->pageView()->webPicturesShown());
+
+    pictures->trigger();
+    EXPECT_FALSE(window->pageView()->webPicturesShown());
+    EXPECT_FALSE(Options(world.store, world.context).showsWebPictures());
+    // Kept with the options: the next window starts with it off.
+    window.reset();
+    start();
+    EXPECT_FALSE(window->menuBar()->actions().first()->menu()->actions().last()->isChecked());
+    EXPECT_FALSE(window->pageView()->webPicturesShown());
 }
 
 TEST_F(MainWindowTest, AFeedHandedInOpensTheAddDialogCheckingIt)

@@ -1,7 +1,9 @@
 #include "support/http_test_server.h"
+#include "ui/feed_request_filter.h"
 #include "ui/page_scheme.h"
 #include "ui/page_view_widget.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 using namespace brindle;
@@ -182,13 +185,13 @@ TEST_F(PageViewTest, FeedPageRunsNoScriptAndReachesNoFileOutsideTheFolders)
     EXPECT_EQ(view.currentUrl(), pageUrlForFile(home(), page));
     EXPECT_EQ(view.currentPage()->title(), u"feed page"_s);
     EXPECT_EQ(m_server.hits(u"/script"_s), 0);
-    // Pictures beside the page and on the web load, and so do web frames...
+    // Pictures beside the page and on the web load (web frames never do)...
     EXPECT_EQ(evaluate(view.currentPage(), u"document.getElementById('logo').naturalWidth"_s),
               QVariant(7));
     EXPECT_EQ(evaluate(view.currentPage(), u"document.getElementById('shared').naturalWidth"_s),
               QVariant(6));
     EXPECT_EQ(m_server.hits(u"/remote.png"_s), 1);
-    EXPECT_EQ(m_server.hits(u"/frame.html"_s), 1);
+    EXPECT_EQ(m_server.hits(u"/frame.html"_s), 0);
     // ...but nothing else on the disk: not another subscription's folder, not by file://, not
     // by "..", not through a link.
     EXPECT_EQ(evaluate(view.currentPage(), u"document.getElementById('other').naturalWidth"_s),
@@ -198,6 +201,122 @@ TEST_F(PageViewTest, FeedPageRunsNoScriptAndReachesNoFileOutsideTheFolders)
     EXPECT_EQ(m_server.hits(u"/leak-file"_s), 0);
     EXPECT_EQ(m_server.hits(u"/leak-scheme"_s), 0);
     EXPECT_EQ(m_server.hits(u"/leak-link"_s), 0);
+}
+
+namespace {
+
+// A hostile item's ways of making a feed page fetch from another host, each under a path of its
+// own. The pictures among them load while "Show pictures from the web" is on; nothing else ever.
+struct Vector
+{
+    const char *path;
+    bool picture;
+    const char *markup; // %1 stands for the address of the path
+};
+const Vector kVectors[] = {
+    {"/img.png", true, "<img src=\"%1\">"},
+    {"/srcset.png", true, "<img srcset=\"%1 1x\">"},
+    {"/picture.png", true, "<picture><source srcset=\"%1\"><img alt=\"p\"></picture>"},
+    {"/input.png", true, "<input type=\"image\" src=\"%1\">"},
+    {"/svg.png", true,
+     "<svg width=\"9\" height=\"9\"><image href=\"%1\" width=\"9\" "
+     "height=\"9\"/></svg>"},
+    {"/background.png", true, "<table background=\"%1\"><tr><td>t</td></tr></table>"},
+    {"/inline-url.png", true, "<div style=\"background-image:url(%1)\">d</div>"},
+    {"/poster.png", true, "<video poster=\"%1\" width=\"9\" height=\"9\"></video>"},
+    {"/noscript.png", true, "<noscript><img src=\"%1\"></noscript>"},
+    {"/import.css", false, "<style>@import url(%1);</style>"},
+    {"/font.woff", false,
+     "<style>@font-face{font-family:f;src:url(%1)}</style>"
+     "<p style=\"font-family:f\">font</p>"},
+    {"/stylesheet.css", false, "<link rel=\"stylesheet\" href=\"%1\">"},
+    {"/prefetch.html", false, "<link rel=\"prefetch\" href=\"%1\">"},
+    {"/preload.css", false, "<link rel=\"preload\" as=\"style\" href=\"%1\">"},
+    {"/icon.ico", false, "<link rel=\"icon\" href=\"%1\">"},
+    {"/iframe.html", false, "<iframe src=\"%1\"></iframe>"},
+    {"/srcdoc.css", false, "<iframe srcdoc=\"<link rel=stylesheet href=%1><p>s</p>\"></iframe>"},
+    {"/object.html", false, "<object data=\"%1\" type=\"text/html\"></object>"},
+    {"/embed.html", false, "<embed src=\"%1\" type=\"text/html\">"},
+    {"/video.webm", false, "<video src=\"%1\" preload=\"auto\"></video>"},
+    {"/audio.ogg", false, "<audio src=\"%1\" preload=\"auto\"></audio>"},
+    {"/source.webm", false, "<video preload=\"auto\"><source src=\"%1\"></video>"},
+    {"/track.vtt", false,
+     "<video preload=\"auto\" src=\"data:,\"><track default src=\"%1\">"
+     "</video>"},
+    {"/list-style.png", true, "<ul style=\"list-style-image:url(%1)\"><li>l</li></ul>"},
+    {"/preconnect", false, "<link rel=\"preconnect\" href=\"%1\">"},
+    {"/base/", true, "<base href=\"%1\"><img src=\"relative.png\">"},
+};
+
+} // namespace
+
+TEST_F(PageViewTest, FeedPageTellsNoOtherHostUnlessPicturesAreOn)
+{
+    // The second host: another loopback address.
+    test::HttpTestServer other;
+    ASSERT_TRUE(other.listen(u"127.0.0.2"_s));
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    picture.save(&buffer, "PNG");
+    QByteArray body;
+    for (const Vector &vector : kVectors) {
+        const QString path = QString::fromLatin1(vector.path);
+        other.route(path, test::HttpTestServer::ok(vector.picture ? png : "x",
+                                                   vector.picture ? "image/png" : "text/plain"));
+        body += QString::fromLatin1(vector.markup).arg(other.url(path)).toUtf8() + '\n';
+    }
+    other.route(u"/base/relative.png"_s, test::HttpTestServer::ok(png, "image/png"));
+    const QString page =
+        write(home(), u"custom/news/rss_main.htm"_s,
+              "<html><head><title>feed page</title></head><body>" + body + "</body></html>");
+
+    QStringList pictures;
+    QStringList others; // the ones the engine asks for at all
+    for (const Vector &vector : kVectors) {
+        const QString path = QString::fromLatin1(vector.path);
+        if (vector.picture)
+            pictures << (path.endsWith(u'/') ? path + u"relative.png"_s : path);
+        else if (!QStringList{u"/icon.ico"_s, u"/track.vtt"_s, u"/preconnect"_s}.contains(path))
+            others << path;
+    }
+    const auto allIn = [](const QStringList &wanted, const QStringList &seen) {
+        return std::all_of(wanted.begin(), wanted.end(),
+                           [&seen](const QString &path) { return seen.contains(path); });
+    };
+
+    PageViewWidget view(home());
+    QStringList refused;
+    QObject::connect(view.feedRequestFilter(), &FeedRequestFilter::requestRefused,
+                     [&refused](const QUrl &url) { refused << url.path(); });
+    ASSERT_TRUE(view.webPicturesShown());
+    // Pictures on (the default): the pictures come from the other host, nothing else does.
+    showFile(view, page, PageTrust::FeedPage);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return allIn(pictures, other.requests()) && allIn(others, refused); }, kDeadline))
+        << other.requests().join(u' ').toStdString() << " / " << refused.join(u' ').toStdString();
+    QStringList requested = other.requests();
+    requested.sort();
+    pictures.sort();
+    EXPECT_EQ(requested, pictures);
+    // Not even a connection made ahead of time.
+    EXPECT_EQ(other.connections(), pictures.size());
+
+    // Pictures off: the other host hears nothing at all.
+    refused.clear();
+    view.setWebPicturesShown(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return allIn(pictures, refused) && allIn(others, refused); },
+                                kDeadline))
+        << refused.join(u' ').toStdString();
+    EXPECT_EQ(other.connections(), pictures.size());
+
+    // A web page is no feed page: the same markup from the web loads as in any browser.
+    m_server.route(u"/web.html"_s,
+                   test::HttpTestServer::ok("<html><body>" + body + "</body></html>", "text/html"));
+    view.navigateToAddress(m_server.url(u"/web.html"_s), {});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return allIn(others, other.requests()); }, kDeadline))
+        << other.requests().join(u' ').toStdString();
 }
 
 TEST_F(PageViewTest, FeedPageCannotRefreshOrPostAway)
