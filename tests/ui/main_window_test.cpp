@@ -896,9 +896,21 @@ TEST_F(MainWindowTest, OpmlImportFromTheMenuAddsGroupsAndSubscriptionsToTheTree)
 
 TEST_F(MainWindowTest, WebPicturesAreSwitchedFromTheEndOfTheMenu)
 {
+    // Appended after the entries of old (other additions may follow it).
+    const auto entry = [this]() -> QAction * {
+        const QList<QAction *> menu = window->menuBar()->actions().first()->menu()->actions();
+        qsizetype exit = -1;
+        for (qsizetype i = 0; i < menu.size(); ++i) {
+            if (menu.at(i)->text() == u"&Exit"_s)
+                exit = i;
+            else if (exit >= 0 && menu.at(i)->text() == u"Show pictures from the web"_s)
+                return menu.at(i);
+        }
+        return nullptr;
+    };
     start();
-    QAction *const pictures = window->menuBar()->actions().first()->menu()->actions().last();
-    EXPECT_EQ(pictures->text(), u"Show pictures from the web"_s);
+    QAction *const pictures = entry();
+    ASSERT_NE(pictures, nullptr);
     ASSERT_TRUE(pictures->isCheckable());
     // On in a fresh store.
     EXPECT_TRUE(pictures->isChecked());
@@ -910,7 +922,8 @@ TEST_F(MainWindowTest, WebPicturesAreSwitchedFromTheEndOfTheMenu)
     // Kept with the options: the next window starts with it off.
     window.reset();
     start();
-    EXPECT_FALSE(window->menuBar()->actions().first()->menu()->actions().last()->isChecked());
+    ASSERT_NE(entry(), nullptr);
+    EXPECT_FALSE(entry()->isChecked());
     EXPECT_FALSE(window->pageView()->webPicturesShown());
 }
 
