@@ -166,8 +166,9 @@ void MainWindow::moveSubscriptionToGroup(const QString &siteId, const QString &g
 
 void MainWindow::showFailure(const QString &siteId)
 {
-    const qint32 failures = m_controller->subscriptions().siteValue(siteId, kErrorCount).toNumber();
-    m_treeModel->setSubscriptionFailure(siteId, failures, QString());
+    const SubscriptionStore &subscriptions = m_controller->subscriptions();
+    const qint32 failures = subscriptions.siteValue(siteId, kErrorCount).toNumber();
+    m_treeModel->setSubscriptionFailure(siteId, failures, subscriptions.lastDownloadError(siteId));
 }
 
 void MainWindow::showAllFailures()

@@ -249,8 +249,15 @@ TEST_F(ComfortsTest, AFailingFeedShowsAMarkAndItsFailuresInTheTooltip)
         index(u"S2Y"_s).data(Qt::ToolTipRole).toString().contains(u"The last 2 downloads"_s));
 
     world.subscriptions().setSiteNumber(u"S1X"_s, u"Error Count"_s, 1);
+    world.subscriptions().setLastDownloadError(u"S1X"_s, u"404 Not Found"_s);
     emit window->scheduler().errorCountChanged(u"S1X"_s);
     EXPECT_EQ(picture(u"S1X"_s), picture(u"S2Y"_s));
+    // The reason the last download gave.
+    EXPECT_TRUE(index(u"S1X"_s)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(u"The last 1 downloads failed: 404 Not Found"_s))
+        << index(u"S1X"_s).data(Qt::ToolTipRole).toString().toStdString();
     world.subscriptions().setSiteNumber(u"S2Y"_s, u"Error Count"_s, 0);
     emit window->scheduler().errorCountChanged(u"S2Y"_s);
     EXPECT_NE(picture(u"S2Y"_s), picture(u"S1X"_s));
