@@ -6,7 +6,6 @@
 
 #include <QUrl>
 #include <QXmlStreamReader>
-#include <QXmlStreamWriter>
 
 #include <cstring>
 #include <vector>
@@ -67,16 +66,34 @@ enum class TextKind
 
 TextKind textKind(const QXmlStreamAttributes &attributes)
 {
-    const QString type = attributes.value(QLatin1StringView("type")).toString().trimmed().toLower();
-    const QString mode = attributes.value(QLatin1StringView("mode")).toString().trimmed().toLower();
-    if (attributes.hasAttribute(QLatin1StringView("src")) || mode == u"base64")
+    // Compared in place: a text construct is read for every title and content of a feed.
+    const QStringView type = attributes.value(QLatin1StringView("type")).trimmed();
+    const QStringView mode = attributes.value(QLatin1StringView("mode")).trimmed();
+    // Only ASCII letters fold: as lower-casing, no other letter becomes one of these.
+    const auto is = [](QStringView value, QLatin1StringView what) {
+        if (value.size() < what.size())
+            return false;
+        for (qsizetype k = 0; k < what.size(); ++k) {
+            char16_t c = value[k].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c += u'a' - u'A';
+            if (c != what[k].unicode())
+                return false;
+        }
+        return true;
+    };
+    const auto equals = [&](QStringView value, const char *what) {
+        const QLatin1StringView expected(what);
+        return value.size() == expected.size() && is(value, expected);
+    };
+    if (attributes.hasAttribute(QLatin1StringView("src")) || equals(mode, "base64"))
         return TextKind::Skipped;
-    if (type == u"html" || type == u"text/html")
+    if (equals(type, "html") || equals(type, "text/html"))
         return TextKind::Html;
-    if (type == u"xhtml" || type == u"application/xhtml+xml")
+    if (equals(type, "xhtml") || equals(type, "application/xhtml+xml"))
         return TextKind::Xhtml;
-    if (type.isEmpty() || type == u"text" || type.startsWith(u"text/"))
-        return mode == u"xml" && type.isEmpty() ? TextKind::Xhtml : TextKind::Text;
+    if (type.isEmpty() || equals(type, "text") || is(type, QLatin1StringView("text/")))
+        return equals(mode, "xml") && type.isEmpty() ? TextKind::Xhtml : TextKind::Text;
     return TextKind::Skipped;
 }
 
@@ -393,98 +410,132 @@ bool isReaderTag(QStringView text, qsizetype at)
     return false;
 }
 
-QString withoutReaderTags(const QString &value)
+// Whether the value has more than white space, as a value worth an element.
+bool hasText(QStringView value)
 {
-    qsizetype at = value.indexOf(u'<');
-    if (at < 0)
-        return value;
-    QString out;
-    qsizetype copied = 0;
-    for (; at >= 0; at = value.indexOf(u'<', at + 1)) {
-        if (!isReaderTag(value, at))
-            continue;
-        out += QStringView(value).sliced(copied, at - copied);
-        out += u"&#60;"_s;
-        copied = at + 1;
+    for (const QChar c : value) {
+        if (!c.isSpace())
+            return true;
     }
-    out += QStringView(value).sliced(copied);
-    return out;
+    return false;
 }
 
-// A plain-text title keeps a '<' as the character it is, also after the reader decodes the
-// feed's entities: as a reference, which the title's display and the page both show as '<'.
-QString asTitle(const AtomText &text)
+// How a value becomes element text.
+enum class Form
 {
-    if (text.markup)
-        return text.value;
-    QString out = text.value;
-    return out.replace(u'<', u"&#60;"_s);
-}
+    AsIs,         // markup or text as it is, a reader's tag with its '<' as a reference
+    TextAsTitle,  // plain text: every '<' as a reference, shown as '<' after decoding
+    TextAsMarkup, // plain text as HTML: its markup characters escaped first
+};
 
-QString asHtml(const AtomText &text)
+// Appends the value as XML element text. Characters XML 1.0 cannot carry (controls other
+// than tab and line ends, U+FFFE, U+FFFF) are left out; '<', '>', '&' and '"' are escaped.
+void appendEscaped(QString &out, QStringView value, Form form)
 {
-    return text.markup ? text.value : text.value.toHtmlEscaped();
+    const char16_t *const data = value.utf16();
+    const qsizetype size = value.size();
+    qsizetype copied = 0;
+    const auto copyUpTo = [&](qsizetype at) {
+        if (at > copied)
+            out.append(reinterpret_cast<const QChar *>(data + copied), at - copied);
+        copied = at + 1;
+    };
+    const bool asMarkup = form == Form::TextAsMarkup;
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = data[at];
+        if (c > u'>' && c < 0xFFFE)
+            continue;
+        switch (c) {
+        case u'<':
+            copyUpTo(at);
+            if (asMarkup)
+                out += u"&amp;lt;";
+            else if (form == Form::TextAsTitle || isReaderTag(value, at))
+                out += u"&amp;#60;";
+            else
+                out += u"&lt;";
+            break;
+        case u'>':
+            copyUpTo(at);
+            out += asMarkup ? QStringView(u"&amp;gt;") : QStringView(u"&gt;");
+            break;
+        case u'&':
+            copyUpTo(at);
+            out += asMarkup ? QStringView(u"&amp;amp;") : QStringView(u"&amp;");
+            break;
+        case u'"':
+            copyUpTo(at);
+            out += asMarkup ? QStringView(u"&amp;quot;") : QStringView(u"&quot;");
+            break;
+        case u'\t':
+        case u'\n':
+        case u'\r':
+            break;
+        default:
+            if (c < 0x20 || c >= 0xFFFE)
+                copyUpTo(at);
+            break;
+        }
+    }
+    copyUpTo(size);
 }
 
-// The written element names, made once.
-const QString kAuthor = u"author"_s;
-const QString kCategory = u"category"_s;
-const QString kDescription = u"description"_s;
-const QString kEnclosure = u"enclosure"_s;
-const QString kGuid = u"guid"_s;
-const QString kLastBuildDate = u"lastBuildDate"_s;
-const QString kLink = u"link"_s;
-const QString kPubDate = u"pubDate"_s;
-const QString kTitle = u"title"_s;
-const QString kUrl = u"url"_s;
-const QString kItem = u"item"_s;
-const QString kLineEnd = u"\n"_s;
-
+// Writes the RSS text by hand: the values are few and short, and a general XML writer's
+// work per character and per call was most of the conversion's time.
 class RssWriter
 {
 public:
-    // Into a string: the writer then converts nothing and writes to no device per piece.
-    RssWriter(QString *out, const QUrl &base) : m_writer(out), m_base(base) {}
+    RssWriter(QString *out, const QUrl &base) : m_out(*out), m_base(base) {}
 
     void write(const Channel &channel, const std::vector<Entry> &entries)
     {
-        m_writer.writeStartElement(u"rss"_s);
-        m_writer.writeAttribute(u"version"_s, u"2.0"_s);
-        m_writer.writeStartElement(u"channel"_s);
-        put(kTitle, asTitle(channel.title));
-        put(kLink, address(channel.link));
-        put(kDescription, asHtml(channel.subtitle));
-        put(kLastBuildDate, rfc822Date(channel.updated));
+        m_out += u"<rss version=\"2.0\"><channel>";
+        const qsizetype channelStart = m_out.size();
+        putTitle(channel.title);
+        put(u"link", address(channel.link));
+        putHtml(u"description", channel.subtitle);
+        put(u"lastBuildDate", rfc822Date(channel.updated));
         const QUrl image = channel.logo.isEmpty() ? channel.icon : channel.logo;
         if (!image.isEmpty()) {
-            m_writer.writeStartElement(u"image"_s);
-            put(kUrl, address(image));
-            put(kTitle, asTitle(channel.title));
-            put(kLink, address(channel.link));
-            m_writer.writeEndElement();
+            m_out += u"<image>";
+            put(u"url", address(image));
+            putTitle(channel.title);
+            put(u"link", address(channel.link));
+            m_out += u"</image>";
         }
         for (const Entry &entry : entries)
             writeItem(entry, channel.author);
-        m_writer.writeEndDocument();
+        if (m_out.size() == channelStart) {
+            // An element without content is closed in its start tag.
+            m_out.chop(1);
+            m_out += u"/></rss>\n";
+        } else {
+            m_out += u"</channel></rss>\n";
+        }
     }
 
 private:
     void writeItem(const Entry &entry, const QString &feedAuthor)
     {
-        m_writer.writeCharacters(kLineEnd); // a line per item, for whoever reads the file
-        m_writer.writeStartElement(kItem);
-        put(kTitle, asTitle(entry.title));
-        put(kLink, address(entry.alternate.isEmpty() ? entry.firstLink : entry.alternate));
-        put(kGuid, entry.id);
-        put(kPubDate, rfc822Date(entry.published.isEmpty() ? entry.updated : entry.published));
-        put(kAuthor, entry.author.isEmpty() ? feedAuthor : entry.author);
-        put(kCategory, entry.category);
-        put(kEnclosure, address(entry.enclosure));
-        const AtomText &body = !entry.content.value.trimmed().isEmpty()   ? entry.content
-                               : !entry.summary.value.trimmed().isEmpty() ? entry.summary
-                                                                          : entry.mediaDescription;
-        put(kDescription, asHtml(body));
-        m_writer.writeEndElement();
+        m_out += u"\n<item>"; // a line per item, for whoever reads the file
+        const qsizetype itemStart = m_out.size();
+        putTitle(entry.title);
+        put(u"link", address(entry.alternate.isEmpty() ? entry.firstLink : entry.alternate));
+        put(u"guid", entry.id);
+        put(u"pubDate", rfc822Date(entry.published.isEmpty() ? entry.updated : entry.published));
+        put(u"author", entry.author.isEmpty() ? feedAuthor : entry.author);
+        put(u"category", entry.category);
+        put(u"enclosure", address(entry.enclosure));
+        const AtomText &body = hasText(entry.content.value)   ? entry.content
+                               : hasText(entry.summary.value) ? entry.summary
+                                                              : entry.mediaDescription;
+        putHtml(u"description", body);
+        if (m_out.size() == itemStart) {
+            m_out.chop(1);
+            m_out += u"/>";
+        } else {
+            m_out += u"</item>";
+        }
     }
 
     QString address(const QUrl &url) const
@@ -494,13 +545,33 @@ private:
         return (url.isRelative() ? m_base.resolved(url) : url).toString();
     }
 
-    void put(const QString &name, const QString &value)
+    void put(QStringView name, QStringView value, Form form = Form::AsIs)
     {
-        if (!value.trimmed().isEmpty())
-            m_writer.writeTextElement(name, withoutReaderTags(value));
+        if (!hasText(value))
+            return;
+        m_out += u'<';
+        m_out += name;
+        m_out += u'>';
+        appendEscaped(m_out, value, form);
+        m_out += u"</";
+        m_out += name;
+        m_out += u'>';
     }
 
-    QXmlStreamWriter m_writer;
+    // A plain-text title keeps a '<' as the character it is, also after the reader decodes
+    // the feed's entities: as a reference, which the title's display and the page both show
+    // as '<'.
+    void putTitle(const AtomText &title)
+    {
+        put(u"title", title.value, title.markup ? Form::AsIs : Form::TextAsTitle);
+    }
+
+    void putHtml(QStringView name, const AtomText &text)
+    {
+        put(name, text.value, text.markup ? Form::AsIs : Form::TextAsMarkup);
+    }
+
+    QString &m_out;
     QUrl m_base;
 };
 

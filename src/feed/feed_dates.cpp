@@ -20,9 +20,12 @@ int digitsAt(QStringView text, qsizetype at, int digits)
     return value;
 }
 
-QString twoDigits(int value)
+// Appends a value below 100 as two digits.
+char *twoDigits(char *out, int value)
 {
-    return QString::number(value).rightJustified(2, u'0');
+    *out++ = char('0' + value / 10);
+    *out++ = char('0' + value % 10);
+    return out;
 }
 
 } // namespace
@@ -45,7 +48,7 @@ QString rfc822Date(const QString &w3cDate)
     int hour = 0;
     int minute = 0;
     int second = 0;
-    QString zone = QStringLiteral("GMT");
+    char zone[6] = "GMT"; // or the offset, as +hhmm
     qsizetype at = 10;
     if (at < t.size()) {
         if (t[at] != u'T' && t[at] != u't' && t[at] != u' ')
@@ -71,7 +74,8 @@ QString rfc822Date(const QString &w3cDate)
             const int zoneMinute = digitsAt(t, at + 4, 2);
             if (zoneHour < 0 || zoneMinute < 0 || t[at + 3] != u':')
                 return text;
-            zone = t[at] + twoDigits(zoneHour) + twoDigits(zoneMinute);
+            zone[0] = char(t[at].unicode());
+            *twoDigits(twoDigits(zone + 1, zoneHour), zoneMinute) = '\0';
             at += 6;
         } else if (at < t.size() && (t[at] == u'Z' || t[at] == u'z')) {
             ++at;
@@ -79,9 +83,34 @@ QString rfc822Date(const QString &w3cDate)
         if (at != t.size())
             return text;
     }
-    return QString::fromLatin1(days[date.dayOfWeek() - 1]) + u", " + twoDigits(day) + u' ' +
-           QString::fromLatin1(months[month - 1]) + u' ' + QString::number(year) + u' ' +
-           twoDigits(hour) + u':' + twoDigits(minute) + u':' + twoDigits(second) + u' ' + zone;
+    // Made in one buffer: an item's date is written for every item of a feed.
+    char buffer[40];
+    char *out = buffer;
+    const auto append = [&out](const char *part) {
+        while (*part)
+            *out++ = *part++;
+    };
+    append(days[date.dayOfWeek() - 1]);
+    append(", ");
+    out = twoDigits(out, day);
+    *out++ = ' ';
+    append(months[month - 1]);
+    *out++ = ' ';
+    char yearDigits[4];
+    int count = 0;
+    for (int rest = year; rest > 0 || count == 0; rest /= 10)
+        yearDigits[count++] = char('0' + rest % 10);
+    while (count > 0)
+        *out++ = yearDigits[--count];
+    *out++ = ' ';
+    out = twoDigits(out, hour);
+    *out++ = ':';
+    out = twoDigits(out, minute);
+    *out++ = ':';
+    out = twoDigits(out, second);
+    *out++ = ' ';
+    append(zone);
+    return QString::fromLatin1(buffer, out - buffer);
 }
 
 } // namespace brindle

@@ -270,6 +270,29 @@ TEST(FeedIntakeAtom, EntriesBecomeItems)
     EXPECT_EQ(readAfterIntake(cases[7].document).items.size(), 2);
 }
 
+// The written text itself, to the byte: how each kind of value is escaped, and how an element
+// without content is closed.
+TEST(FeedIntakeAtom, WrittenTextToTheByte)
+{
+    const QByteArray declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    const std::pair<QByteArray, QByteArray> cases[] = {
+        {atom("<entry><title>a &lt;b&gt; \"q\" &amp;</title><id>\tid&gt;&quot;</id><summary>say "
+              "\"hi\" &amp; &lt;br&gt;</summary></entry><entry/>"),
+         declaration +
+             "<rss version=\"2.0\"><channel><title>Feed</title>\n<item><title>a &amp;#60;b&gt; "
+             "&quot;q&quot; &amp;</title><guid>id&gt;&quot;</guid><description>say &amp;quot;hi"
+             "&amp;quot; &amp;amp; &amp;lt;br&amp;gt;</description></item>\n<item/></channel>"
+             "</rss>\n"},
+        {atom("<entry><title type=\"html\">&lt;title&gt;x&lt;/title&gt; &lt;b&gt;</title></entry>",
+              {}, {}),
+         declaration + "<rss version=\"2.0\"><channel>\n<item><title>&amp;#60;title&gt;x&amp;#60;"
+                       "/title&gt; &lt;b&gt;</title></item></channel></rss>\n"},
+        {atom({}, {}, {}), declaration + "<rss version=\"2.0\"><channel/></rss>\n"},
+    };
+    for (const auto &[document, written] : cases)
+        EXPECT_EQ(takeInFeed(document, QString()), written) << document.toStdString();
+}
+
 TEST(FeedIntakeAtom, TheChannelComesFromTheFeed)
 {
     const QByteArray document =
