@@ -1,7 +1,7 @@
-// What fetching alone costs, with nothing stored or parsed: the processor time Qt's network
-// access takes to fetch COUNT feeds one after another, asked for as the download service asks
-// (no cache, redirects by hand, a transfer timeout), once in full and once more with the
-// validators of the first answers.
+// What fetching alone costs on Qt's network access, for comparison with brindle_download_floor
+// (the program's own download service): the processor time to fetch COUNT feeds one after
+// another, asked for as the download service asks (no cache, redirects by hand, a transfer
+// timeout), once in full and once more with the validators of the first answers.
 //   brindle_fetch_floor BASE_URL COUNT
 // fetches BASE_URL/feed<i>.xml, i = 1..COUNT, and prints one line:
 // "full_cpu_s=<x> conditional_cpu_s=<x> not_modified=<n> process_cpu_s=<x>". The first pass

@@ -2,6 +2,7 @@
 // start-up:
 //   brindle_seed_store HOME COUNT BASE_URL [ITEMS]
 // subscribes to BASE_URL/feed<i>.xml, i = 1..COUNT, each with ITEMS cached items (default none).
+// BASE_URL may be several, separated by commas: the feeds are spread over them in turn.
 #include "seed_items.h"
 
 #include "core/app_context.h"
@@ -30,10 +31,12 @@ int main(int argc, char **argv)
     const AppContext context = fillAppContext(store, home);
     SubscriptionStore subscriptions(store, context);
     const int items = arguments.size() == 5 ? arguments.at(4).toInt() : 0;
+    const QStringList bases = arguments.at(3).split(u',');
     StoreBatch batch(store, context.hive);
     for (int i = 1; i <= arguments.at(2).toInt(); ++i) {
         NewSubscription subscription;
-        subscription.address = arguments.at(3) + QStringLiteral("/feed%1.xml").arg(i);
+        subscription.address =
+            bases.at((i - 1) % bases.size()) + QStringLiteral("/feed%1.xml").arg(i);
         subscription.siteId = StringCRC32(subscription.address.toLower());
         subscription.groupId = context.defaultGroupId;
         subscription.channel[ChannelDetails::Title] = QStringLiteral("Feed %1").arg(i);

@@ -11,24 +11,7 @@ work=$(mktemp -d)
 trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 make_corpus() { # $1 = number of new items on top
-    python3 - "$work/feeds" "$count" "$1" <<'PY'
-import os, sys
-folder, count, fresh = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-os.makedirs(folder, exist_ok=True)
-for f in range(1, count + 1):
-    # Fifty items, newest first; the fresh ones push the oldest out.
-    items = []
-    for n in range(50 + fresh, fresh, -1):
-        items.append(f"<item><title>Feed {f} story {n}</title>"
-                     f"<link>http://example.org/{f}/{n}</link><guid>{f}-{n}</guid>"
-                     f"<description>&lt;p&gt;Story {n} of feed {f}, a paragraph of text that "
-                     f"stands for a real summary.&lt;/p&gt;</description>"
-                     f"<pubDate>Fri, 11 Dec 2026 16:14:08 GMT</pubDate></item>")
-    with open(os.path.join(folder, f"feed{f}.xml"), "w", encoding="utf-8") as out:
-        out.write('<?xml version="1.0" encoding="utf-8"?><rss version="2.0"><channel>'
-                  f"<title>Feed {f}</title><link>http://example.org/{f}</link>"
-                  + "".join(items) + "</channel></rss>\n")
-PY
+    python3 "$(dirname "$0")/make_feeds.py" "$work/feeds" "$count" "$1"
 }
 
 make_corpus 0
@@ -59,8 +42,10 @@ run unchanged
 touch -d "@$(($(date +%s) + 5))" "$work/feeds"/*.xml
 run unchanged-whole
 
-# The floors: Qt's network access fetching every feed in full and then asked conditionally,
-# with nothing parsed or stored; SQLite writing the first load's keys and values into a new
-# file, one transaction a feed, with nothing fetched, parsed or compared.
-echo "fetching alone: $("$build/bench/brindle_fetch_floor" "http://127.0.0.1:$port" "$count")"
+# The floors: the download service fetching every feed in full and then asked conditionally,
+# with nothing parsed or stored (and Qt's network access doing the same, for comparison);
+# SQLite writing the first load's keys and values into a new file, one transaction a feed, with
+# nothing fetched, parsed or compared.
+echo "fetching alone: $("$build/bench/brindle_download_floor" "http://127.0.0.1:$port" "$count")"
+echo "fetching alone on Qt: $("$build/bench/brindle_fetch_floor" "http://127.0.0.1:$port" "$count")"
 echo "storing alone: $("$build/bench/brindle_store_floor" "$work/first-load.db" "$work/floor.db" "$count")"

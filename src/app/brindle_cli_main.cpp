@@ -13,7 +13,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: brindle-cli [--home DIR] (parse [--literal] FILE | list | update-all | add "
+    "usage: brindle-cli [--home DIR] (parse [--literal] FILE | list | update-all [--jobs N] | add "
     "[--group GROUPID] URL... | export-opml [FILE] | import-opml FILE)";
 
 int finish(const brindle::cli::CommandResult &result)

@@ -30,8 +30,9 @@ CommandResult runList(const QString &dataHome, const QStringList &arguments);
 // through the real download control, merge, store and package unpacker. Every activity line and
 // every alert ("ALERT title: message", line breaks shown as " / ") goes to write as it happens, one
 // line at a time; the line of a failed download is followed by its reason, indented by four
-// blanks ("    404 Not Found"). Needs an application object; returns when the queue is empty and no
-// download is in flight.
+// blanks ("    HTTP 404 Not Found"). "--jobs N" runs up to N downloads at once (1..8; the
+// "Downloads At Once" option when absent). Needs an application object; returns when the queue
+// is empty and no download is in flight.
 CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments,
                            const std::function<void(const QByteArray &line)> &write);
 

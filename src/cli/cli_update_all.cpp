@@ -2,6 +2,7 @@
 #include "cli/cli_data_home.h"
 #include "core/activity_log.h"
 #include "core/app_context.h"
+#include "core/options.h"
 #include "core/store_failure_log.h"
 #include "download/download_control.h"
 #include "download/update_scheduler.h"
@@ -42,8 +43,16 @@ private:
 CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments,
                            const Writer &write)
 {
-    if (!arguments.isEmpty())
-        return failure(QStringLiteral("update-all takes no arguments"));
+    int jobs = 0; // the option's
+    if (!arguments.isEmpty()) {
+        bool number = false;
+        jobs = arguments.size() == 2 && arguments.at(0) == u"--jobs"
+                   ? arguments.at(1).toInt(&number)
+                   : 0;
+        if (!number || jobs < 1 || jobs > maxDownloadsAtOnce)
+            return failure(
+                u"update-all takes only --jobs N, N from 1 to %1"_s.arg(maxDownloadsAtOnce));
+    }
     const OpenedDataHome home = openDataHome(dataHome);
     if (!home.error.isEmpty())
         return failure(home.error);
@@ -65,6 +74,7 @@ CommandResult runUpdateAll(const QString &dataHome, const QStringList &arguments
                          [&queue](const DownloadEntry &entry) { queue->queueDownload(entry); });
     // Nobody watches this run: the next download starts as soon as the control is idle.
     UpdateScheduler scheduler(news, log, control, hooks, &extras, 0);
+    scheduler.setDownloadsAtOnce(jobs);
     queue = &scheduler;
     // The reason of a failed download, indented under its line.
     QObject::connect(&scheduler, &UpdateScheduler::failureExplained,

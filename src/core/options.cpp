@@ -132,6 +132,28 @@ qint32 Options::defaultCheckIntervalMinutes() const
     return Clamp(stored, 0, maxCheckIntervalMinutes);
 }
 
+namespace {
+
+QString downloadsAtOnceName()
+{
+    return QStringLiteral("Downloads At Once");
+}
+
+} // namespace
+
+qint32 Options::downloadsAtOnce() const
+{
+    const qint32 stored =
+        m_store.GetValue(m_context.hive, m_context.rootKey, downloadsAtOnceName()).toNumber();
+    return Clamp(stored, 1, maxDownloadsAtOnce);
+}
+
+void Options::setDownloadsAtOnce(qint32 count)
+{
+    m_store.SetValue(m_context.hive, m_context.rootKey, downloadsAtOnceName(),
+                     Clamp(count, 1, maxDownloadsAtOnce), TypeNumber);
+}
+
 void Options::setOn(Option option, bool on)
 {
     if (option == Option::RunAtStartup)

@@ -53,6 +53,7 @@ struct OptionDefinition
 };
 
 constexpr int optionCount = 21;
+constexpr qint32 maxDownloadsAtOnce = 8;
 const std::array<OptionDefinition, optionCount> &optionDefinitions();
 const OptionDefinition &optionDefinition(Option option);
 
@@ -71,9 +72,15 @@ public:
     // "Default Check Interval Minutes" clamped to 0..1440.
     qint32 defaultCheckIntervalMinutes() const;
 
-    // Writers (the options dialog): 0 or 1; the interval clamped to 0..1440.
+    // "Downloads At Once": how many downloads the queue runs at the same time, 1..8 (1 when
+    // missing).
+    qint32 downloadsAtOnce() const;
+
+    // Writers (the options dialog): 0 or 1; the interval clamped to 0..1440, the downloads to
+    // 1..8.
     void setOn(Option option, bool on);
     void setDefaultCheckIntervalMinutes(qint32 minutes);
+    void setDownloadsAtOnce(qint32 count);
 
     // "Show pictures from the web" on feed pages (the menu bar's checkable entry): on unless
     // stored as 0, since a post's pictures are what readers expect to see.

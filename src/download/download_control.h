@@ -68,6 +68,7 @@ public:
     // messages shows the message box of error 1; it may be null.
     explicit bkDLControl(MessageBoxSink *messages = nullptr, QObject *parent = nullptr);
     ~bkDLControl() override;
+    MessageBoxSink *messages() const { return m_messages; }
 
     QString FileURL() const { return m_fileUrl; }
     void setFileURL(const QString &url);

@@ -40,6 +40,7 @@ public:
     qsizetype size() const { return m_entries.size(); }
     const DownloadEntry &first() const { return m_entries.first(); }
     void removeFirst() { m_entries.removeFirst(); }
+    void removeAt(qsizetype index) { m_entries.removeAt(index); }
     const QList<DownloadEntry> &entries() const { return m_entries; }
 
 private:

@@ -24,14 +24,20 @@ void QueueTick::switchOff()
     m_timer.stop();
 }
 
-bool QueueTick::beginDownload(bkDLControl &control)
+bool QueueTick::beginDownload(bkDLControl &control, bool rest)
 {
     control.setFailOnRedirect(false);
     if (!control.BeginDownload())
         return false;
+    if (rest)
+        this->rest();
+    return true;
+}
+
+void QueueTick::rest()
+{
     m_waitingForDownload = true;
     m_timer.stop();
-    return true;
 }
 
 void QueueTick::downloadEnded()

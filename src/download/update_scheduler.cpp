@@ -44,19 +44,41 @@ bool failureWorthAnAlert(qint32 count)
 UpdateScheduler::UpdateScheduler(NewsTreeController &news, ActivityLog &log, bkDLControl &control,
                                  DesktopHooks hooks, ExtrasHandler *extras, int queueTickMs,
                                  QObject *parent)
-    : QObject(parent), m_news(news), m_log(log), m_control(control), m_hooks(hooks),
-      m_extras(extras), m_clock([] { return QDateTime::currentDateTime(); }),
-      m_locale(QLocale::system())
+    : QObject(parent), m_news(news), m_log(log), m_hooks(hooks), m_extras(extras),
+      m_slots(control, this, [this](bkDLControl &each) { wire(each); }),
+      m_clock([] { return QDateTime::currentDateTime(); }), m_locale(QLocale::system())
 {
     m_minuteTimer.setInterval(news.context().downloadTickMs);
     connect(&m_minuteTimer, &QTimer::timeout, this, &UpdateScheduler::UPDATE_Timer);
     m_queueTick = new QueueTick(
         queueTickMs, [this] { Check_Download_Queue(); }, this);
-    connect(&control, &bkDLControl::DLComplete, this, &UpdateScheduler::onComplete);
-    connect(&control, &bkDLControl::DLError, this, &UpdateScheduler::onError);
-    connect(&control, &bkDLControl::DLNotModified, this, &UpdateScheduler::onNotModified);
-    connect(&control, &bkDLControl::DLProgress, this, &UpdateScheduler::onProgress);
-    connect(&control, &bkDLControl::DLCanceled, this, &UpdateScheduler::onCanceled);
+}
+
+void UpdateScheduler::wire(bkDLControl &control)
+{
+    bkDLControl *each = &control;
+    connect(each, &bkDLControl::DLComplete, this,
+            [this, each](qint32 bytes) { onComplete(*each, bytes); });
+    connect(each, &bkDLControl::DLError, this, [this, each](qint32 code) { onError(*each, code); });
+    connect(each, &bkDLControl::DLNotModified, this, [this, each] { onNotModified(*each); });
+    connect(each, &bkDLControl::DLProgress, this, &UpdateScheduler::onProgress);
+    connect(each, &bkDLControl::DLCanceled, this, [this, each] {
+        emit downloadProgress(1, 0);
+        downloadEnded(*each);
+    });
+}
+
+int UpdateScheduler::downloadsAtOnce() const
+{
+    if (m_downloadsAtOnce > 0)
+        return m_downloadsAtOnce;
+    return Options(m_news.subscriptions().store(), m_news.context()).downloadsAtOnce();
+}
+
+void UpdateScheduler::downloadEnded(bkDLControl &control)
+{
+    m_slots.release(control);
+    m_queueTick->downloadEnded();
 }
 
 UpdateScheduler::~UpdateScheduler() = default;
@@ -110,8 +132,7 @@ void UpdateScheduler::queueDownload(const DownloadEntry &entry)
 {
     // One version check at a time: one waiting or running answers every later request.
     const bool versionCheck = entry.action == DownloadAction::versionCheck();
-    if (versionCheck && (isWaiting(entry.action, entry.siteId) ||
-                         (m_control.DownloadActive() && m_control.Action() == entry.action)))
+    if (versionCheck && (isWaiting(entry.action, entry.siteId) || m_slots.runsAction(entry.action)))
         return;
     m_queue.append(entry);
     switchQueueTimerOn();
@@ -225,73 +246,107 @@ void UpdateScheduler::dailyCustomContentCheck(const DownloadEntry &entry)
 
 void UpdateScheduler::Check_Download_Queue()
 {
-    if (m_control.DownloadActive())
+    m_slots.setCount(downloadsAtOnce());
+    bkDLControl *control = m_slots.freeControl();
+    if (!control)
         return;
     if (m_queue.isEmpty()) {
+        // Drained only when the last download (and its merge) is over.
+        if (m_slots.busyCount() > 0) {
+            m_queueTick->rest();
+            return;
+        }
         m_queueTick->switchOff();
         emit queueDrained();
         return;
     }
-    const DownloadEntry entry = m_queue.first();
+    // At most one start a slot each tick, a start refused at once included.
+    for (int tries = 0; tries < m_slots.count() && control && !m_queue.isEmpty(); ++tries) {
+        const qsizetype index = nextStartable();
+        if (index < 0) {
+            m_queueTick->rest(); // every waiting host has its two downloads running
+            return;
+        }
+        const QString action = m_queue.entries().at(index).action;
+        if (action != DownloadAction::rss() && action != DownloadAction::custom() &&
+            action != DownloadAction::versionCheck()) {
+            m_queue.removeAt(index);
+            return;
+        }
+        startEntry(*control, index);
+        control = m_slots.freeControl();
+    }
+}
+
+qsizetype UpdateScheduler::nextStartable() const
+{
+    const QList<DownloadEntry> &entries = m_queue.entries();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (m_slots.hostHasRoom(entries.at(i).downloadUrl))
+            return i;
+    }
+    return -1;
+}
+
+void UpdateScheduler::startEntry(bkDLControl &control, qsizetype index)
+{
+    const DownloadEntry entry = m_queue.entries().at(index);
     if (entry.action == DownloadAction::rss()) {
         m_log.add(QStringLiteral("Downloading ") + entry.siteName, LogDownloadStarted);
         dailyCustomContentCheck(entry);
     } else if (entry.action == DownloadAction::custom()) {
         m_log.add(QStringLiteral("Downloading Custom Content for ") + entry.siteName,
                   LogDownloadStarted);
-    } else if (entry.action == DownloadAction::versionCheck()) {
-        m_log.add(QStringLiteral("Checking for update..."), LogInformation);
     } else {
-        m_queue.removeFirst();
-        return;
+        m_log.add(QStringLiteral("Checking for update..."), LogInformation);
     }
-    m_control.setTag(entry.siteId);
-    m_control.setFileURL(entry.downloadUrl);
-    m_control.setSaveFilePath(entry.savePath);
-    m_control.setAction(entry.action);
-    m_control.setTimeLimit(entry.action == DownloadAction::custom() ? kPackageTimeLimit
-                                                                    : kFeedTimeLimit);
+    control.setTag(entry.siteId);
+    control.setFileURL(entry.downloadUrl);
+    control.setSaveFilePath(entry.savePath);
+    control.setAction(entry.action);
+    control.setTimeLimit(entry.action == DownloadAction::custom() ? kPackageTimeLimit
+                                                                  : kFeedTimeLimit);
     // Only a subscription's feed is asked for conditionally, and it stays in memory until the
     // completion writes it as the feed file.
     const bool feed = entry.action == DownloadAction::rss();
-    m_control.setKeepInMemory(feed);
-    m_control.setRequestValidators(feed ? requestValidators(entry.siteId) : HttpValidators());
+    control.setKeepInMemory(feed);
+    control.setRequestValidators(feed ? requestValidators(entry.siteId) : HttpValidators());
     // A redirect names the file it is saved as: it must never take a subscription's own files
     // (custom.ini, templates, logo, favicon.ico) with it. Only the feed file is the download's.
-    m_control.setKeepExistingFiles(true);
-    m_control.setReplaceableFileName(
-        entry.action == DownloadAction::rss()
-            ? QFileInfo(m_news.subscriptions().newsFile(entry.siteId)).fileName()
-            : QString());
-    // Removed before starting: a start that fails at once reports through the control's
-    // events, and the entry must be gone by then.
-    m_queue.removeFirst();
-    m_queueTick->beginDownload(m_control);
+    control.setKeepExistingFiles(true);
+    control.setReplaceableFileName(
+        feed ? QFileInfo(m_news.subscriptions().newsFile(entry.siteId)).fileName() : QString());
+    // Removed and the slot taken before starting: a start that fails at once reports through
+    // the control's events, and the entry must be gone and the slot known by then.
+    m_queue.removeAt(index);
+    m_slots.occupy(control, entry.downloadUrl);
+    if (!m_queueTick->beginDownload(control, m_slots.freeControl() == nullptr))
+        m_slots.release(control);
 }
 
-void UpdateScheduler::onComplete(qint32 bytes)
+void UpdateScheduler::onComplete(bkDLControl &control, qint32 bytes)
 {
     emit downloadProgress(1, 0);
     if (bytes > 0) {
-        const QString action = m_control.Action();
+        const QString action = control.Action();
         if (action == DownloadAction::versionCheck()) {
             if (m_extras)
-                m_extras->CHECK_Version_File(m_control.SaveFileName());
+                m_extras->CHECK_Version_File(control.SaveFileName());
             else
-                QFile::remove(m_control.SaveFileName());
+                QFile::remove(control.SaveFileName());
         } else if (action == DownloadAction::custom()) {
-            completeCustomContent(m_control.Tag());
+            completeCustomContent(control, control.Tag());
         } else if (action == DownloadAction::rss()) {
-            if (completeFeed(m_control.Tag()))
+            if (completeFeed(control, control.Tag()))
                 return; // the download ends with the merge
         }
     }
-    m_queueTick->downloadEnded();
+    downloadEnded(control);
 }
 
-void UpdateScheduler::completeCustomContent(const QString &siteId)
+void UpdateScheduler::completeCustomContent(const bkDLControl &control, const QString &siteId)
 {
-    const QString package = m_control.SaveFileName();
+    const QString package = control.SaveFileName();
     m_log.add(QStringLiteral("Successfully downloaded Custom Content for ") + displayTitle(siteId) +
                   QStringLiteral(" (") + SizeText(FileLength(package)) + u')',
               LogDownloadFinished);
@@ -300,12 +355,23 @@ void UpdateScheduler::completeCustomContent(const QString &siteId)
     QFile::remove(package);
 }
 
-bool UpdateScheduler::completeFeed(const QString &siteId)
+bool UpdateScheduler::completeFeed(bkDLControl &control, const QString &siteId)
 {
-    SubscriptionStore &subscriptions = m_news.subscriptions();
-    const QString feedFile = subscriptions.newsFile(siteId);
-    QByteArray content = m_control.takeContent();
-    const qint32 length = writeFeedFile(feedFile, content, m_control.FileURL());
+    FeedToMerge feed{&control, siteId, control.FileURL(), control.takeContent(),
+                     control.ResponseValidators()};
+    if (m_merge) {
+        // One merge at a time: this one waits its turn, its slot still taken.
+        m_feedsToMerge.push_back(std::move(feed));
+        return true;
+    }
+    return startMerge(std::move(feed));
+}
+
+bool UpdateScheduler::startMerge(FeedToMerge feed)
+{
+    const QString siteId = feed.siteId;
+    const QString feedFile = m_news.subscriptions().newsFile(siteId);
+    const qint32 length = writeFeedFile(feedFile, feed.content, feed.url);
     // Nothing is called complete that was not kept: a feed file or a merge the disk or a
     // locked store refused is a failed download, and the old feed stays.
     if (length == 0) {
@@ -313,17 +379,18 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
                  QStringLiteral("the feed file could not be written"));
         return false;
     }
+    m_mergeControl = feed.control;
     m_merge = std::make_unique<FeedMergeJob>(
         m_news, feedFile, siteId, true, [=, this] { logFeedComplete(siteId, length); }, this);
     // The validators go with the merged items, in the same transaction, so that a 304 never
     // stands for a feed the store lacks.
-    const HttpValidators validators = m_control.ResponseValidators();
+    const HttpValidators validators = feed.validators;
     m_merge->setBeforeCommit([=, this] {
         resetErrorCount(siteId);
         m_news.subscriptions().setFeedValidators(siteId, validators);
     });
     // The merge reads the feed from here rather than from the file just written.
-    m_merge->setFileBytes(std::move(content));
+    m_merge->setFileBytes(std::move(feed.content));
     connect(m_merge.get(), &FeedMergeJob::finished, this,
             [this, siteId](bool stored) { mergeEnded(siteId, stored); });
     m_merge->start();
@@ -332,8 +399,13 @@ bool UpdateScheduler::completeFeed(const QString &siteId)
 
 void UpdateScheduler::completeMerge()
 {
-    if (m_merge)
+    // The feeds waiting for their turn too: each one's end starts the next.
+    while (m_merge) {
+        const FeedMergeJob *job = m_merge.get();
         m_merge->completeNow();
+        if (m_merge.get() == job)
+            break;
+    }
 }
 
 void UpdateScheduler::mergeEnded(const QString &siteId, bool stored)
@@ -346,17 +418,24 @@ void UpdateScheduler::mergeEnded(const QString &siteId, bool stored)
         failFeed(siteId, downloadErrorKind(FileSaveError),
                  QStringLiteral("the settings store could not save the items"));
     }
-    m_queueTick->downloadEnded();
+    downloadEnded(*std::exchange(m_mergeControl, nullptr));
     emit mergeFinished();
+    while (!m_merge && !m_feedsToMerge.empty()) {
+        FeedToMerge next = std::move(m_feedsToMerge.front());
+        m_feedsToMerge.pop_front();
+        bkDLControl *control = next.control;
+        if (!startMerge(std::move(next)))
+            downloadEnded(*control);
+    }
 }
 
-void UpdateScheduler::onNotModified()
+void UpdateScheduler::onNotModified(bkDLControl &control)
 {
-    if (m_control.Action() == DownloadAction::rss())
-        completeUnchangedFeed(m_control.Tag());
+    if (control.Action() == DownloadAction::rss())
+        completeUnchangedFeed(control.Tag(), control.ResponseValidators());
 }
 
-void UpdateScheduler::completeUnchangedFeed(const QString &siteId)
+void UpdateScheduler::completeUnchangedFeed(const QString &siteId, const HttpValidators &answer)
 {
     SubscriptionStore &subscriptions = m_news.subscriptions();
     const qint32 length = FileLength(subscriptions.newsFile(siteId));
@@ -369,7 +448,6 @@ void UpdateScheduler::completeUnchangedFeed(const QString &siteId)
     }
     // A 304 may bring newer validators for the same feed; what it leaves out stays.
     HttpValidators validators = subscriptions.feedValidators(siteId);
-    const HttpValidators answer = m_control.ResponseValidators();
     if (!answer.etag.isEmpty())
         validators.etag = answer.etag;
     if (!answer.lastModified.isEmpty())
@@ -404,12 +482,12 @@ void UpdateScheduler::logFeedComplete(const QString &siteId, qint32 length)
               LogDownloadFinished);
 }
 
-void UpdateScheduler::onError(qint32 code, const QString &)
+void UpdateScheduler::onError(bkDLControl &control, qint32 code)
 {
     emit downloadProgress(1, 0);
-    const QString action = m_control.Action();
-    const QString siteId = m_control.Tag();
-    const QString reason = m_control.FailureReason();
+    const QString action = control.Action();
+    const QString siteId = control.Tag();
+    const QString reason = control.FailureReason();
     if (action == DownloadAction::versionCheck()) {
         m_log.add(QStringLiteral("Unable to download version check information"), LogError);
         emit failureExplained(reason);
@@ -457,12 +535,6 @@ void UpdateScheduler::onProgress(float, qint32 bytesRead, qint32 totalBytes)
 {
     const ProgressBarValues bar = progressBarValues(bytesRead, totalBytes);
     emit downloadProgress(bar.maximum, bar.value);
-}
-
-void UpdateScheduler::onCanceled()
-{
-    emit downloadProgress(1, 0);
-    m_queueTick->downloadEnded();
 }
 
 } // namespace brindle

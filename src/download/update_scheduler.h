@@ -2,6 +2,7 @@
 
 #include "core/desktop_hooks.h"
 #include "download/download_queue.h"
+#include "download/download_slots.h"
 #include "platform/http_validators.h"
 
 #include <QDateTime>
@@ -9,6 +10,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -22,8 +24,10 @@ class QueueTick;
 class bkDLControl;
 
 // The main loop: a minute tick counts every subscription's interval down and queues those that
-// are due; a queue tick hands the queued downloads one at a time to the download control, whose
-// completions reach the merge, the package unpacker or the version check.
+// are due; a queue tick hands the queued downloads to the download controls (one at a time, or
+// as many at once as "Downloads At Once" allows, at most two from one host), whose completions
+// reach the merge, the package unpacker or the version check. Merges run one at a time, in the
+// order the downloads completed.
 class UpdateScheduler : public QObject
 {
     Q_OBJECT
@@ -66,9 +70,11 @@ public:
     void Check_Download_Queue();
     // A downloaded feed is being merged: the queue waits for it.
     bool isMerging() const { return m_merge != nullptr; }
-    // Completes the merge under way at once, in the hive it began in: before the storage is
-    // switched.
+    // Completes the merge under way, and those waiting for their turn, at once, in the hive they
+    // began in: before the storage is switched.
     void completeMerge();
+    // Downloads run at once from now on, overriding "Downloads At Once" (0: the option again).
+    void setDownloadsAtOnce(int count) { m_downloadsAtOnce = count; }
 
 signals:
     // The download progress bar: its maximum and value.
@@ -86,21 +92,41 @@ signals:
     void failureExplained(const QString &reason);
 
 private:
-    void onComplete(qint32 bytes);
-    void onNotModified();
-    void onError(qint32 code, const QString &text);
+    // A feed downloaded and waiting for its merge.
+    struct FeedToMerge
+    {
+        bkDLControl *control;
+        QString siteId;
+        QString url; // the address it was fetched from
+        QByteArray content;
+        HttpValidators validators;
+    };
+
+    void wire(bkDLControl &control);
+    int downloadsAtOnce() const;
+    // Starts the queue's entry at index on the control.
+    void startEntry(bkDLControl &control, qsizetype index);
+    // The first entry whose host has room for another download; -1 for none.
+    qsizetype nextStartable() const;
+    // The control's slot is free again.
+    void downloadEnded(bkDLControl &control);
+    void onComplete(bkDLControl &control, qint32 bytes);
+    void onNotModified(bkDLControl &control);
+    void onError(bkDLControl &control, qint32 code);
     void onProgress(float percent, qint32 bytesRead, qint32 totalBytes);
-    void onCanceled();
-    // True while the feed merges: the download ends when the merge does.
-    bool completeFeed(const QString &siteId);
+    // True while the feed merges or waits for its merge: the download ends when the merge does.
+    bool completeFeed(bkDLControl &control, const QString &siteId);
+    // False when the feed file could not be written (the feed then failed).
+    bool startMerge(FeedToMerge feed);
     void mergeEnded(const QString &siteId, bool stored);
-    // A 304: the saved feed file stands for the feed fetched again; nothing is merged.
-    void completeUnchangedFeed(const QString &siteId);
+    // A 304 (answer: its validators): the saved feed file stands for the feed fetched again;
+    // nothing is merged.
+    void completeUnchangedFeed(const QString &siteId, const HttpValidators &answer);
     // The validators to send: none while there is no feed file a 304 could stand for.
     HttpValidators requestValidators(const QString &siteId) const;
     void resetErrorCount(const QString &siteId);
     void logFeedComplete(const QString &siteId, qint32 length);
-    void completeCustomContent(const QString &siteId);
+    void completeCustomContent(const bkDLControl &control, const QString &siteId);
     // Counts the failure and keeps its reason (or the kind, without one) as the subscription's
     // last download error.
     void failFeed(const QString &siteId, const QString &kind, const QString &reason);
@@ -113,13 +139,16 @@ private:
 
     NewsTreeController &m_news;
     ActivityLog &m_log;
-    bkDLControl &m_control;
     DesktopHooks m_hooks;
     ExtrasHandler *m_extras;
+    DownloadSlots m_slots;
+    int m_downloadsAtOnce = 0;
     DownloadQueue m_queue;
     QTimer m_minuteTimer;
     QueueTick *m_queueTick = nullptr;
     std::unique_ptr<FeedMergeJob> m_merge;
+    bkDLControl *m_mergeControl = nullptr;
+    std::deque<FeedToMerge> m_feedsToMerge;
     Clock m_clock;
     QLocale m_locale;
 };

@@ -1,27 +1,30 @@
 #pragma once
 
+#include "platform/curl_multi.h"
 #include "platform/http_validators.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 
 #include <chrono>
 #include <map>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace brindle {
 
 // Fetches http and https addresses asynchronously, each under a name chosen by the caller, and
-// reports the transfer through notifications delivered on the thread of this object. Every
+// reports the transfer through notifications delivered on the thread of this object, whose event
+// loop drives the transfers (libcurl, shared by every service of the thread). Every
 // request goes to the server: there is no disk cache and every request asks for the newest
 // copy (Cache-Control: no-cache), so proxies must not answer from theirs either. Proxies come
-// from the environment. The body is collected in memory; nothing is written to disk here.
+// from the environment (http_proxy, https_proxy, no_proxy); certificates are checked against
+// the system's store. Compressed answers (gzip, deflate, brotli, zstd) are unpacked, and the
+// size limit holds for the unpacked body; an answer whose header passes 64 KiB fails. The body is
+// collected in memory; nothing is written to disk here.
 //
 // Order within one download: Connecting (and Redirecting then Connecting again for each
 // followed redirect) before any data; MimeTypeAvailable and BeginData before the first
@@ -96,20 +99,20 @@ public:
     void setMaxBodySize(qint64 bytes) { m_maxBodySize = bytes; }
     // A transfer that receives nothing for this long fails. Applies to downloads started later.
     std::chrono::milliseconds transferTimeout() const { return m_transferTimeout; }
-    void setTransferTimeout(std::chrono::milliseconds timeout) { m_transferTimeout = timeout; }
+    void setTransferTimeout(std::chrono::milliseconds timeout);
     // From grace after its start on, a download that has received fewer than bytesPerSecond
     // on average since its start fails. Applies to downloads started later.
     void setMinimumRate(qint64 bytesPerSecond, std::chrono::milliseconds grace);
-    // A download still running this long after its start fails; NoOverallLimit (the default)
-    // for none. Applies to downloads started later.
+    // A download still running this long after its start fails, however steadily it receives;
+    // NoOverallLimit (the default) for none. Applies to downloads started later.
     std::chrono::milliseconds overallLimit() const { return m_overallLimit; }
     void setOverallLimit(std::chrono::milliseconds limit);
 
 signals:
-    // bytesExpected is the announced length, or -1 while none is known. For an Error the
-    // status text is the error value, the reason a user is shown: "404 Not Found", "Connection
-    // refused", "certificate not trusted (...)", "timed out after 600 s", "timed out after
-    // 60 s without data", "too slow (...)", "too large (...)".
+    // bytesExpected is the announced length, or -1 while none is known (always for a compressed
+    // answer). For an Error the status text is the reason in words a user reads: "HTTP 404 Not
+    // Found", "connection refused", "name not found", "certificate not trusted (...)", "timed
+    // out after 600 s", "timed out after 60 s without data", "too slow (...)", "too large (...)".
     void progress(const QString &name, brindle::UrlDownloadService::StatusKind kind,
                   const QString &statusText, qint64 bytesRead, qint64 bytesExpected);
     // validators: those of the answer, each "" when absent or not usableValidator().
@@ -119,58 +122,36 @@ signals:
     void notModified(const QString &name, const brindle::HttpValidators &validators);
 
 private:
-    struct Download
-    {
-        QString name;
-        QUrl url;
-        HttpValidators conditions; // usable ones only
-        QNetworkReply *reply = nullptr;
-        QByteArray body;
-        // Bytes of a redirect's or an error's page, read and dropped.
-        qint64 discarded = 0;
-        qint64 bytesExpected = -1;
-        int redirects = 0;
-        bool dataBegun = false;
-        bool mimeTypeReported = false;
-        QElapsedTimer started;
-        // Every byte received, redirects and error pages included.
-        qint64 received = 0;
-        qint64 minimumRate = 0;
-        std::chrono::milliseconds rateGrace{0};
-        std::chrono::milliseconds overallLimit{0};
-        // What the TLS layer found wrong with the server's certificate, if anything.
-        QString certificateProblem;
-    };
+    struct Download;
 
     Download *find(quint64 id);
+    // Announces the hop's connection and hands the request to libcurl.
     void sendRequest(quint64 id);
-    void onMetaDataChanged(quint64 id);
-    void onReadyRead(quint64 id);
-    // The reply ended with a redirect: announce it and request the target.
-    void followRedirect(quint64 id, const QUrl &target);
-    void onFinished(quint64 id);
-    // Moves what the reply holds into the body; false when that ended the download.
-    bool takeAvailableData(quint64 id);
+    // What libcurl did in its last step: news for every download, then the ends.
+    void onStepped(const CurlMulti::Ended &ended);
+    // Announces what the callbacks collected; false when the download (or this service) is gone.
+    bool announce(quint64 id);
+    void finish(quint64 id, CURLcode result);
+    // The answer was a redirect: announce it and request the target.
+    void followRedirect(quint64 id);
     // Emits a notification; false when the download (or this service) is gone afterwards.
     bool notify(quint64 id, StatusKind kind, const QString &statusText = QString());
-    // Ends the download with an Error notification carrying the error value.
-    void fail(quint64 id, const QString &errorValue);
-    QString tooLargeText() const;
-    // Fails every download that has fallen below its minimum average rate or run out of time.
-    void checkLimits();
-    // The limits' timer runs while a download has a limit to watch.
-    void watchLimits();
-    static void dropReply(QNetworkReply *reply, QObject *receiver);
+    // Ends the download with an Error notification carrying the reason.
+    void fail(quint64 id, QString reason);
+    // Fails every download that waited too long for a byte, has fallen below its minimum
+    // average rate or has run past the overall limit.
+    void checkTimes();
+    void updateCheckInterval();
 
-    QNetworkAccessManager *m_manager;
-    std::map<quint64, Download> m_downloads;
+    std::shared_ptr<CurlMulti> m_multi;
+    std::map<quint64, std::unique_ptr<Download>> m_downloads;
     quint64 m_lastId = 0;
     qint64 m_maxBodySize = DefaultMaxBodySize;
     std::chrono::milliseconds m_transferTimeout = DefaultTransferTimeout;
     qint64 m_minimumRate = DefaultMinimumRate;
     std::chrono::milliseconds m_rateGrace = DefaultRateGrace;
     std::chrono::milliseconds m_overallLimit = NoOverallLimit;
-    QTimer *m_limitTimer;
+    QTimer *m_checkTimer;
 };
 
 } // namespace brindle

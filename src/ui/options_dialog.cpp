@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -35,6 +36,9 @@ const QString kIntervalHelp = QStringLiteral(
     "The default setting used to auto update a site if no individual time period is defined. If "
     "set to '0' the option is 'disabled'. The time can be anything between 1 minute and 24 hours "
     "(1440 minutes)");
+const QString kDownloadsAtOnceHelp = QStringLiteral(
+    "How many downloads may run at the same time (1 to 8). At most two of them come from the same "
+    "web site; downloaded news is still added one subscription at a time.");
 const QString kGeneralHelp =
     QStringLiteral("Moving your mouse over any part of this window will display some help text "
                    "here explaining the action of the control your mouse is currently over");
@@ -262,8 +266,9 @@ void OptionsDialog::buildPages()
     addPage(
         QStringLiteral("Subscriptions"), QStringLiteral("Default Subscription Options"),
         {{i(O::DefaultExternalBrowser), i(O::DefaultAutoDisplay), -1, i(O::DefaultDailyCcCheck)}});
+    // -2 stands for the downloads-at-once row.
     addPage(QStringLiteral("Groups"), QStringLiteral("Group Control"),
-            {{i(O::NewInGroup), i(O::ExpandNewGroup), i(O::SortGroups)}});
+            {{i(O::NewInGroup), i(O::ExpandNewGroup), i(O::SortGroups), -2}});
 }
 
 QWidget *OptionsDialog::addPage(const QString &caption, const QString &frameCaption,
@@ -283,7 +288,10 @@ QWidget *OptionsDialog::addPage(const QString &caption, const QString &frameCapt
     for (int column = 0; column < columns.size(); ++column) {
         for (int row = 0; row < columns[column].size(); ++row) {
             const int index = columns[column][row];
-            grid->addWidget(index < 0 ? intervalRow() : m_boxes[index], row, column);
+            QWidget *cell = index == -1   ? intervalRow()
+                            : index == -2 ? downloadsAtOnceRow()
+                                          : m_boxes[index];
+            grid->addWidget(cell, row, column);
         }
     }
     grid->setRowStretch(grid->rowCount(), 1);
@@ -326,6 +334,26 @@ QWidget *OptionsDialog::intervalRow()
     connect(m_interval, &QLineEdit::textChanged, this, &OptionsDialog::intervalEdited);
     connect(m_scroll, &QScrollBar::valueChanged, this,
             [this](int value) { m_interval->setText(QString::number(kMaxMinutes - value)); });
+    return row;
+}
+
+QWidget *OptionsDialog::downloadsAtOnceRow()
+{
+    auto *row = new QWidget;
+    setHelpFor(row, kDownloadsAtOnceHelp);
+    m_downloadsAtOnce = new QSpinBox;
+    m_downloadsAtOnce->setObjectName(QStringLiteral("spnDownloadsAtOnce"));
+    m_downloadsAtOnce->setRange(1, maxDownloadsAtOnce);
+    setHelpFor(m_downloadsAtOnce, kDownloadsAtOnceHelp);
+    auto *label = new QLabel(QStringLiteral("Downloads at once"));
+    label->setTextFormat(Qt::PlainText);
+    label->setBuddy(m_downloadsAtOnce);
+    setHelpFor(label, kDownloadsAtOnceHelp);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_downloadsAtOnce);
+    layout->addWidget(label, 1, Qt::AlignVCenter);
+    connect(m_downloadsAtOnce, &QSpinBox::valueChanged, this, &OptionsDialog::recomputeApply);
     return row;
 }
 
@@ -374,6 +402,10 @@ void OptionsDialog::Read_Settings()
     AppContext shown = m_context;
     shown.hive = m_shownHive;
     m_interval->setText(QString::number(Options(m_store, shown).defaultCheckIntervalMinutes()));
+    {
+        const QSignalBlocker blocker(m_downloadsAtOnce);
+        m_downloadsAtOnce->setValue(Options(m_store, shown).downloadsAtOnce());
+    }
     intervalEdited(); // also when the text did not change
 }
 
@@ -428,6 +460,7 @@ OptionsChoice OptionsDialog::choice() const
     for (int index = 0; index < optionCount; ++index)
         values.on[std::size_t(index)] = m_boxes[index]->isChecked();
     values.intervalText = m_interval->text();
+    values.downloadsAtOnce = m_downloadsAtOnce->value();
     return values;
 }
 
@@ -436,7 +469,7 @@ QString OptionsDialog::Cfg_List() const
     QString list;
     for (QCheckBox *box : m_boxes)
         list += box->isChecked() ? u'1' : u'0';
-    return list + m_interval->text();
+    return list + m_interval->text() + u' ' + QString::number(m_downloadsAtOnce->value());
 }
 
 void OptionsDialog::recomputeApply()

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollBar;
+class QSpinBox;
 class QTabWidget;
 
 namespace brindle {
@@ -41,7 +42,8 @@ public:
     static QString checkBoxHelp(int index);
 
     // The dialog's values as they would be saved, and the change text compared with the one
-    // taken at load: the boxes' 0/1 digits in index order followed by the interval text.
+    // taken at load: the boxes' 0/1 digits in index order followed by the interval text, then
+    // " " and the downloads at once.
     OptionsChoice choice() const;
     QString Cfg_List() const;
     // The hive whose values the dialog shows.
@@ -51,6 +53,7 @@ public:
     QLineEdit *intervalBox() const { return m_interval; }
     QScrollBar *intervalScrollBar() const { return m_scroll; }
     QLabel *intervalLabel() const { return m_intervalLabel; }
+    QSpinBox *downloadsAtOnceBox() const { return m_downloadsAtOnce; }
     QLabel *header() const { return m_header; }
     QLabel *headerTitle() const { return m_title; }
     QTabWidget *tabs() const { return m_tabs; }
@@ -75,6 +78,7 @@ private:
     QWidget *addPage(const QString &caption, const QString &frameCaption,
                      const QList<QList<int>> &columns);
     QWidget *intervalRow();
+    QWidget *downloadsAtOnceRow();
     // The routine behind every check box: its help text, or its value read from the shown hive.
     // Writing is the saver's.
     enum class ChkAction
@@ -110,6 +114,7 @@ private:
     QLineEdit *m_interval = nullptr;
     QScrollBar *m_scroll = nullptr;
     QLabel *m_intervalLabel = nullptr;
+    QSpinBox *m_downloadsAtOnce = nullptr;
     QGroupBox *m_helpFrame = nullptr;
     QLabel *m_help = nullptr;
     QPushButton *m_apply = nullptr;

@@ -89,6 +89,7 @@ bool OptionsSaver::Save_Settings(const OptionsChoice &choice, QWidget *optionsWi
             options.setOn(definition.option, choice.on[std::size_t(definition.index)]);
     }
     options.setDefaultCheckIntervalMinutes(intervalMinutesFromText(choice.intervalText));
+    options.setDownloadsAtOnce(choice.downloadsAtOnce);
 
     if (switched) {
         if (optionsWindow)

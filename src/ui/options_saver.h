@@ -17,11 +17,13 @@ class SettingsStore;
 class UpdateScheduler;
 struct AppContext;
 
-// What the options dialog holds: every check box in index order and the interval box's text.
+// What the options dialog holds: every check box in index order, the interval box's text and
+// the downloads run at once.
 struct OptionsChoice
 {
     std::array<bool, optionCount> on{};
     QString intervalText;
+    qint32 downloadsAtOnce = 1;
 
     bool isOn(Option option) const { return on[static_cast<std::size_t>(option)]; }
 };

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -23,6 +24,7 @@
 
 using namespace brindle;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 using brindle::test::HttpTestServer;
 
 namespace {
@@ -67,11 +69,11 @@ protected:
         server.route(u"/new/feed.xml"_s, HttpTestServer::ok(feed({u"\u03b1"_s})));
     }
 
-    QStringList runInProcess()
+    QStringList runInProcess(const QStringList &arguments = {})
     {
         QByteArray out;
-        const cli::CommandResult result =
-            cli::runUpdateAll(home.path(), {}, [&out](const QByteArray &line) { out += line; });
+        const cli::CommandResult result = cli::runUpdateAll(
+            home.path(), arguments, [&out](const QByteArray &line) { out += line; });
         EXPECT_EQ(result.status, 0) << result.error.toStdString();
         QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
         for (QString &line : lines) {
@@ -108,7 +110,7 @@ TEST_F(CliUpdateAll, WorksTheQueueOffAndPrintsEveryLineAndAlert)
     EXPECT_EQ(lines[3], u"Downloading Gone"_s);
     EXPECT_EQ(lines[4], u"Gone download failed: Unknown. (Error count: 1)"_s);
     // Why, as the server said it, under the line.
-    EXPECT_EQ(lines[5], u"    404 Not Found"_s);
+    EXPECT_EQ(lines[5], u"    HTTP 404 Not Found"_s);
     EXPECT_EQ(lines[6], u"Downloading Moved"_s);
     EXPECT_TRUE(lines[7].startsWith(u"Moved complete ("_s));
     EXPECT_TRUE(lines[8].endsWith(u": Moved / has 1 new item."_s));
@@ -124,6 +126,45 @@ TEST_F(CliUpdateAll, WorksTheQueueOffAndPrintsEveryLineAndAlert)
     EXPECT_TRUE(QFile::exists(home.filePath(u"custom/MOVEDX/news.xml"_s)));
     EXPECT_FALSE(QFile::exists(home.filePath(u"custom/MOVEDX/feed.xml"_s)));
     EXPECT_FALSE(QFile::exists(home.filePath(u"custom/GOODX/good.xml"_s)));
+}
+
+// --jobs: the same lines and results, several downloads at once, never three from one host.
+TEST_F(CliUpdateAll, SeveralDownloadsAtOnceGiveTheSameResults)
+{
+    // Good arrives slowly, so that the others start beside it.
+    server.route(u"/good.xml"_s, HttpTestServer::slow(feed({u"a"_s, u"b"_s}), 40, 10ms));
+    const QStringList lines = runInProcess({u"--jobs"_s, u"3"_s});
+    ASSERT_EQ(lines.size(), 11) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 2), QStringList({u"Downloading Good"_s, u"Downloading Gone"_s}));
+    // Moved, from the same host, waited for one of the two to end.
+    EXPECT_GT(lines.indexOf(u"Downloading Moved"_s),
+              lines.indexOf(u"Gone download failed: Unknown. (Error count: 1)"_s));
+    // A failure's reason stays right under its line.
+    EXPECT_EQ(lines.value(lines.indexOf(u"Gone download failed: Unknown. (Error count: 1)"_s) + 1),
+              u"    HTTP 404 Not Found"_s);
+    for (const QString &expected :
+         {u"Gone download failed: Unknown. (Error count: 1)"_s, u"Checking for update..."_s,
+          u"No update available, you already have the latest version of Brindle."_s}) {
+        EXPECT_EQ(lines.count(expected), 1) << expected.toStdString();
+    }
+    const auto countOf = [&lines](const QString &pattern) {
+        return lines.filter(QRegularExpression(pattern)).size();
+    };
+    EXPECT_EQ(countOf(u"^Good complete \\("_s), 1);
+    EXPECT_EQ(countOf(u"^Moved complete \\("_s), 1);
+    EXPECT_EQ(countOf(u": Good / has 2 new items.$"_s), 1);
+    EXPECT_EQ(countOf(u": Moved / has 1 new item.$"_s), 1);
+    EXPECT_EQ(siteNumber(u"GOODX"_s, u"Total Items"_s), 2);
+    EXPECT_EQ(siteNumber(u"GONEX"_s, u"Error Count"_s), 1);
+    EXPECT_EQ(siteNumber(u"MOVEDX"_s, u"Total Items"_s), 1);
+
+    for (const QStringList &wrong : {QStringList{u"--jobs"_s, u"9"_s},
+                                     QStringList{u"--jobs"_s, u"x"_s}, QStringList{u"--jobs"_s}}) {
+        const cli::CommandResult result =
+            cli::runUpdateAll(home.path(), wrong, [](const QByteArray &) {});
+        EXPECT_NE(result.status, 0);
+        EXPECT_EQ(result.error, u"update-all takes only --jobs N, N from 1 to 8"_s);
+    }
 }
 
 TEST_F(CliUpdateAll, AFeedNamedNewsXmlKeepsItsFeed)

@@ -503,7 +503,7 @@ TEST_F(AddSiteSessionTest, TheLinksListIsHandedOverOrItsFailureLogged)
     EXPECT_EQ(delivered.size(), 1);
     ASSERT_EQ(log.lines().size(), 1);
     EXPECT_TRUE(log.lines()[0].text.endsWith(
-        u" - RSS Links List download failed. Error code: 99 : 404 Not Found"_s))
+        u" - RSS Links List download failed. Error code: 99 : HTTP 404 Not Found"_s))
         << log.lines()[0].text.toStdString();
     EXPECT_EQ(log.lines()[0].iconKey, u"log_error"_s);
     EXPECT_TRUE(messages.shown.empty());

@@ -362,9 +362,10 @@ TEST_F(DownloadControlTest, FailuresRaiseOneErrorThenCompleteWithZero)
         QString url;
         QString error;
     } cases[] = {
-        {"404", HttpTestServer::status(404), QString(), u"error 99 404 Not Found"_s},
-        {"500", HttpTestServer::status(500), QString(), u"error 99 500 Internal Server Error"_s},
-        {"refused connection", {}, refusedUrl, u"error 99 Connection refused"_s},
+        {"404", HttpTestServer::status(404), QString(), u"error 99 HTTP 404 Not Found"_s},
+        {"500", HttpTestServer::status(500), QString(),
+         u"error 99 HTTP 500 Internal Server Error"_s},
+        {"refused connection", {}, refusedUrl, u"error 99 connection refused"_s},
         {"zero bytes", HttpTestServer::ok(QByteArray()), QString(),
          u"error 3 Zero bytes retrieved"_s},
     };

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTimer>
@@ -415,8 +416,8 @@ TEST_F(SchedulerDownloadTest, TheReasonOfAFailureIsKeptUntilASuccess)
                      [&](const QString &reason) { explained << reason; });
     update(u"/missing.rss"_s);
     EXPECT_EQ(logTexts().last(), u"Daily download failed: Unknown. (Error count: 1)"_s);
-    EXPECT_EQ(explained, QStringList{u"404 Not Found"_s});
-    EXPECT_EQ(world.subscriptions().lastDownloadError(site), u"404 Not Found"_s);
+    EXPECT_EQ(explained, QStringList{u"HTTP 404 Not Found"_s});
+    EXPECT_EQ(world.subscriptions().lastDownloadError(site), u"HTTP 404 Not Found"_s);
 
     server.route(u"/news.rss"_s, HttpTestServer::ok(kFeedBody));
     update(u"/news.rss"_s);
@@ -631,4 +632,70 @@ TEST_F(SchedulerDownloadTest, TheFeedFileIsWhatTheIntakeMakesOfTheDownload)
     update(u"/ru.xml"_s);
     ASSERT_EQ(number(u"Total Items"_s), 1);
     EXPECT_EQ(world.itemValue(site, 1, u"Title"_s), u"\u041F\u0440\u0438\u0432\u0435\u0442"_s);
+}
+
+// Several at once: a third download from one host waits for one of its two to end, and merges
+// run one at a time in the order the downloads completed, not the order of the queue.
+TEST_F(SchedulerDownloadTest, SeveralAtOnceTwoFromAHostMergedAsTheyComplete)
+{
+    struct Feed
+    {
+        QString siteId;
+        QString title;
+        QString url;
+    };
+    const QString local = u"http://localhost:%1/delta.xml"_s.arg(server.port());
+    const QList<Feed> feeds = {{site, u"Daily"_s, server.url(u"/slow.xml"_s)},
+                               {u"S2B"_s, u"Bravo"_s, server.url(u"/bravo.xml"_s)},
+                               {u"S3C"_s, u"Charlie"_s, server.url(u"/charlie.xml"_s)},
+                               {u"S4D"_s, u"Delta"_s, local}};
+    for (const Feed &feed : feeds.mid(1))
+        world.addSubscription(feed.siteId, feed.title);
+    world.controller.buildTree();
+    // The first feed arrives slowly: the two after it complete before it does.
+    // Each feed keeps its subscription's title, which names it in the log.
+    const auto body = [](const QString &title) {
+        return QByteArray(kFeedBody).replace("Daily", title.toUtf8());
+    };
+    server.route(u"/slow.xml"_s,
+                 HttpTestServer::slow(body(u"Daily"_s), 8, std::chrono::milliseconds(15)));
+    for (const Feed &feed : feeds.mid(1))
+        server.route(u'/' + feed.title.toLower() + u".xml"_s, HttpTestServer::ok(body(feed.title)));
+    for (const Feed &feed : feeds) {
+        world.subscriptions().setSiteText(feed.siteId, u"RSS URL"_s, feed.url);
+        scheduler.QueueSubscriptionUpdate(feed.siteId);
+    }
+    scheduler.setDownloadsAtOnce(3);
+    scheduler.Check_Download_Queue();
+    EXPECT_EQ(logTexts(), QStringList({u"Downloading Daily"_s, u"Downloading Bravo"_s,
+                                       u"Downloading Delta"_s}));
+    ASSERT_EQ(scheduler.queue().size(), 1);
+    EXPECT_EQ(scheduler.queue().first().siteId, u"S3C"_s);
+
+    // The queue tick is called here as it would be; it rests while nothing can start.
+    int merges = 0;
+    QEventLoop loop;
+    QObject::connect(&scheduler, &UpdateScheduler::mergeFinished, &loop, [&] {
+        if (++merges == 4)
+            loop.quit();
+        scheduler.Check_Download_Queue();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(merges, 4);
+
+    QStringList completed;
+    for (const QString &text : logTexts()) {
+        if (text.contains(u" complete ("_s))
+            completed << text.section(u' ', 0, 0);
+    }
+    ASSERT_EQ(completed.size(), 4) << logTexts().join(u'\n').toStdString();
+    // Charlie started after a download from its host had ended, and the slow one merged last.
+    EXPECT_GT(logTexts().indexOf(u"Downloading Charlie"_s),
+              logTexts().indexOf(QRegularExpression(u"^(Bravo|Daily) complete"_s)));
+    EXPECT_EQ(completed.last(), u"Daily"_s) << completed.join(u',').toStdString();
+    for (const Feed &feed : feeds)
+        EXPECT_EQ(world.subscriptions().siteValue(feed.siteId, u"Total Items"_s).toNumber(), 1);
+    scheduler.Check_Download_Queue();
+    EXPECT_FALSE(scheduler.isQueueTimerOn());
 }

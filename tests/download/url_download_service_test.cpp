@@ -2,6 +2,8 @@
 
 #include "support/http_test_server.h"
 
+#include "support/scoped_env.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QSslCertificate>
@@ -11,6 +13,7 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <functional>
 #include <vector>
@@ -24,6 +27,22 @@ using test::HttpTestServer;
 using Kind = UrlDownloadService::StatusKind;
 
 const QByteArray feedBody = "<?xml version=\"1.0\"?><rss><channel><title>T</title></channel></rss>";
+
+// The bytes packed as a gzip member, as a server sends them with Content-Encoding: gzip.
+QByteArray gzipped(const QByteArray &bytes)
+{
+    z_stream stream = {};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray packed(qsizetype(deflateBound(&stream, uLong(bytes.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return packed;
+}
 
 struct Event
 {
@@ -330,6 +349,7 @@ TEST_F(UrlDownloadServiceTest, RedirectToAnotherSchemeFails)
     }
 }
 
+// Whatever a server sends, the download ends once, with a reason, within the limits.
 TEST_F(UrlDownloadServiceTest, FailuresEndWithOneErrorAndNoCompletion)
 {
     HttpTestServer closed;
@@ -340,6 +360,20 @@ TEST_F(UrlDownloadServiceTest, FailuresEndWithOneErrorAndNoCompletion)
     const QByteArray big(5000, 'x');
     HttpTestServer::Response bigWithoutLength = HttpTestServer::ok(big);
     bigWithoutLength.sendContentLength = false;
+    QByteArray hugeHeader = "HTTP/1.1 200 OK\r\n";
+    while (hugeHeader.size() <= 70 * 1024)
+        hugeHeader += "X-Padding: " + QByteArray(1000, 'p') + "\r\n";
+    hugeHeader += "Content-Length: 2\r\n\r\nok";
+    HttpTestServer::Response endless = HttpTestServer::slow(QByteArray(8192, 'e'), 8192, 1ms);
+    endless.endless = true;
+    endless.sendContentLength = false;
+    HttpTestServer::Response reset = HttpTestServer::slow(QByteArray(800, 'r'), 200, 5ms);
+    reset.resetAfter = 400;
+    const HttpTestServer::Response shortBody =
+        HttpTestServer::rawAnswer("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n" + feedBody);
+    HttpTestServer::Response interimFlood;
+    for (int i = 0; i < 5000; ++i)
+        interimFlood.raw += "HTTP/1.1 100 Continue\r\n\r\n";
     const struct
     {
         const char *label;
@@ -347,17 +381,39 @@ TEST_F(UrlDownloadServiceTest, FailuresEndWithOneErrorAndNoCompletion)
         QString url;
         QString error;
     } cases[] = {
-        {"404", HttpTestServer::status(404), QString(), u"404 Not Found"_s},
-        {"500", HttpTestServer::status(500), QString(), u"500 Internal Server Error"_s},
-        {"refused connection", {}, refusedUrl, u"Connection refused"_s},
+        {"404", HttpTestServer::status(404), QString(), u"HTTP 404 Not Found"_s},
+        {"500", HttpTestServer::status(500), QString(), u"HTTP 500 Internal Server Error"_s},
+        {"refused connection", {}, refusedUrl, u"connection refused"_s},
         {"closed without answer", HttpTestServer::closeWithoutAnswer(), QString(),
-         u"Connection closed"_s},
+         u"connection closed without an answer"_s},
         {"too large, announced", HttpTestServer::ok(big), QString(),
          u"too large (more than 1000 bytes)"_s},
         {"too large, not announced", bigWithoutLength, QString(),
          u"too large (more than 1000 bytes)"_s},
         {"too large, slow", HttpTestServer::slow(big, 400, 5ms), QString(),
          u"too large (more than 1000 bytes)"_s},
+        {"redirect loop", HttpTestServer::redirect("/news.xml"), QString(),
+         u"too many redirects"_s},
+        {"gzip bomb",
+         HttpTestServer::ok(gzipped(QByteArray(20 * 1024 * 1024, '\0')))
+             .header("Content-Encoding", "gzip"),
+         QString(), u"too large (more than 1000 bytes)"_s},
+        {"2 GB announced",
+         HttpTestServer::rawAnswer("HTTP/1.1 200 OK\r\nContent-Length: 2147483648\r\n\r\n<rss>"),
+         QString(), u"too large (more than 1000 bytes)"_s},
+        {"endless stream", endless, QString(), u"too large (more than 1000 bytes)"_s},
+        {"HTTP/0.9 garbage", HttpTestServer::rawAnswer("<rss>no status line</rss>\r\n\r\n"),
+         QString(), u"not an HTTP answer"_s},
+        {"reset", reset, QString(), u"connection reset"_s},
+        {"closed before the announced end", shortBody, QString(),
+         u"connection closed before the end"_s},
+        {"unasked 304", HttpTestServer::status(304), QString(), u"HTTP 304 Not Modified"_s},
+        {"header over 64 KiB", HttpTestServer::rawAnswer(hugeHeader), QString(),
+         u"header too large"_s},
+        {"endless interim answers", interimFlood, QString(), u"header too large"_s},
+        {"error page beyond the cap",
+         HttpTestServer::rawAnswer("HTTP/1.1 500 Oops\r\n\r\n" + QByteArray(2000, 'x')), QString(),
+         u"HTTP 500 Oops"_s},
     };
     service.setMaxBodySize(1000);
     for (const auto &c : cases) {
@@ -373,8 +429,10 @@ TEST_F(UrlDownloadServiceTest, FailuresEndWithOneErrorAndNoCompletion)
         EXPECT_EQ(delivered.back().kind, UrlDownloadService::Error);
         EXPECT_EQ(delivered.back().text, c.error);
         int errors = 0;
-        for (const Event &event : delivered)
+        for (const Event &event : delivered) {
             errors += event.kind == UrlDownloadService::Error ? 1 : 0;
+            EXPECT_LE(event.bytesRead, 1000);
+        }
         EXPECT_EQ(errors, 1);
         EXPECT_EQ(completionsOf(u"feed"_s), 0);
         EXPECT_FALSE(service.isRunning(u"feed"_s));
@@ -488,7 +546,40 @@ TEST_F(UrlDownloadServiceTest, AnUntrustedCertificateIsNamedAsSuch)
     const QString untrusted = eventsOf(u"feed"_s).back().text;
     EXPECT_TRUE(untrusted.startsWith(u"certificate not trusted ("_s)) << untrusted.toStdString();
     download(server.url(u"/missing.xml"_s));
-    EXPECT_EQ(eventsOf(u"feed"_s).back().text, u"404 Not Found"_s);
+    EXPECT_EQ(eventsOf(u"feed"_s).back().text, u"HTTP 404 Not Found"_s);
+}
+
+TEST_F(UrlDownloadServiceTest, ACompressedAnswerArrivesUnpacked)
+{
+    const QByteArray body = QByteArray(50, 'a') + feedBody + QByteArray(50, 'z');
+    server.route(u"/news.xml"_s,
+                 HttpTestServer::ok(gzipped(body)).header("Content-Encoding", "gzip"));
+    download(server.url(u"/news.xml"_s));
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].content, body);
+    EXPECT_TRUE(server.lastRequest(u"/news.xml"_s).toLower().contains("accept-encoding: "));
+    // The length announced is that of the packed bytes: no total is reported.
+    for (const Event &event : eventsOf(u"feed"_s))
+        EXPECT_EQ(event.bytesExpected, -1);
+}
+
+// Proxies come from the environment, as everywhere on the desktop; no_proxy is honoured.
+TEST_F(UrlDownloadServiceTest, TheProxyOfTheEnvironmentIsAsked)
+{
+    // A name no resolver knows: only the proxy can answer for it.
+    const QString remote = u"http://feeds.example.invalid/news.xml"_s;
+    server.route(remote, HttpTestServer::ok(feedBody));
+    const test::ScopedEnv proxy("http_proxy", server.url(QString()).toLatin1());
+    const test::ScopedEnv noProxy("no_proxy", "127.0.0.1");
+    download(remote);
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_EQ(completions[0].content, feedBody);
+    EXPECT_EQ(server.hits(remote), 1);
+
+    // Loopback is exempt: asked directly, the path alone is the target.
+    server.route(u"/direct.xml"_s, HttpTestServer::ok(feedBody));
+    download(server.url(u"/direct.xml"_s));
+    EXPECT_EQ(server.hits(u"/direct.xml"_s), 1);
 }
 
 } // namespace

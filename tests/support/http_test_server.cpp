@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include <sys/socket.h>
+
 namespace brindle::test {
 
 namespace {
@@ -42,16 +44,29 @@ QByteArray reasonPhrase(int status)
     }
 }
 
+// Ends the connection with a reset rather than an orderly close.
+void resetConnection(QTcpSocket *socket)
+{
+    const linger abrupt = {1, 0};
+    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+    socket->abort();
+}
+
 // Sends the body piece by piece on a timer owned by the socket, then closes the connection.
 void sendInPieces(QTcpSocket *socket, const HttpTestServer::Response &response)
 {
     auto *timer = new QTimer(socket);
     timer->setInterval(response.chunkInterval);
-    auto sent = std::make_shared<qsizetype>(0);
+    auto sent = std::make_shared<qint64>(0);
     QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, sent, response] {
-        socket->write(response.body.mid(*sent, response.chunkSize));
-        *sent += response.chunkSize;
-        if (*sent >= response.body.size()) {
+        const qsizetype at = qsizetype(*sent % response.body.size());
+        socket->write(response.body.mid(at, response.chunkSize));
+        *sent += qMin(response.chunkSize, response.body.size() - at);
+        if (response.resetAfter >= 0 && *sent >= response.resetAfter) {
+            timer->stop();
+            socket->flush();
+            resetConnection(socket);
+        } else if (!response.endless && *sent >= response.body.size()) {
             timer->stop();
             socket->disconnectFromHost();
         }
@@ -97,6 +112,13 @@ HttpTestServer::Response HttpTestServer::closeWithoutAnswer()
 {
     Response response;
     response.closeWithoutAnswer = true;
+    return response;
+}
+
+HttpTestServer::Response HttpTestServer::rawAnswer(const QByteArray &bytes)
+{
+    Response response;
+    response.raw = bytes;
     return response;
 }
 
@@ -161,10 +183,12 @@ void HttpTestServer::answer(QTcpSocket *socket, const QByteArray &head)
         requestLine.size() >= 2 ? QString::fromLatin1(requestLine.at(1)) : QString();
     ++m_hits[path];
     m_requests.append(path);
-    m_lastRequest.insert(path, head);
+    // Each line with its own line end, the last header's included.
+    m_lastRequest.insert(path, head + "\r\n");
 
     const Response response = m_routes.value(path, status(404));
-    if (response.closeWithoutAnswer) {
+    if (response.closeWithoutAnswer || !response.raw.isEmpty()) {
+        socket->write(response.raw);
         socket->disconnectFromHost();
         return;
     }

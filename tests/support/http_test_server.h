@@ -41,6 +41,12 @@ public:
         std::chrono::milliseconds chunkInterval{0};
         // Read the request, then close the connection without a byte of answer.
         bool closeWithoutAnswer = false;
+        // Sent as it is in place of a composed answer (status line, headers and body).
+        QByteArray raw;
+        // With pieces: the body again and again, never ending.
+        bool endless = false;
+        // With pieces: after this many bytes of body the connection is reset (RST).
+        qint64 resetAfter = -1;
 
         Response &header(const QByteArray &name, const QByteArray &value)
         {
@@ -60,6 +66,8 @@ public:
     static Response slow(const QByteArray &body, qsizetype chunkSize,
                          std::chrono::milliseconds interval);
     static Response closeWithoutAnswer();
+    // These bytes and nothing else, then the connection closes.
+    static Response rawAnswer(const QByteArray &bytes);
 
     explicit HttpTestServer(QObject *parent = nullptr);
     ~HttpTestServer() override;

@@ -30,6 +30,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -116,8 +117,12 @@ QStringList childNames(const QWidget *page)
     QStringList names;
     for (const QCheckBox *box : page->findChildren<QCheckBox *>())
         names << box->objectName();
-    for (const QLineEdit *edit : page->findChildren<QLineEdit *>())
-        names << edit->objectName();
+    for (const QLineEdit *edit : page->findChildren<QLineEdit *>()) {
+        if (!qobject_cast<const QSpinBox *>(edit->parent())) // a spin box's own text
+            names << edit->objectName();
+    }
+    for (const QSpinBox *spin : page->findChildren<QSpinBox *>())
+        names << spin->objectName();
     return names;
 }
 
@@ -158,7 +163,9 @@ TEST_F(OptionsDialogTest, FreshStoreShowsEverythingOffAndTheSingleUserCaption)
         {u"Subscriptions"_s,
          u"Default Subscription Options"_s,
          {u"chkOption16"_s, u"chkOption17"_s, u"chkOption20"_s, u"txtUpdate"_s}},
-        {u"Groups"_s, u"Group Control"_s, {u"chkOption18"_s, u"chkOption19"_s, u"chkOption6"_s}},
+        {u"Groups"_s,
+         u"Group Control"_s,
+         {u"chkOption18"_s, u"chkOption19"_s, u"chkOption6"_s, u"spnDownloadsAtOnce"_s}},
     };
     QTabWidget *tabs = dialog->tabs();
     ASSERT_EQ(tabs->count(), 6);
@@ -426,8 +433,11 @@ TEST_F(OptionsDialogTest, ApplyRefreshesTitlesConnectionPanelAndCountdownsWithou
     dialog->checkBox(int(Option::ShortNewMessage))->click();
     dialog->checkBox(int(Option::IgnoreNetStatus))->click();
     dialog->intervalBox()->setText(u"30"_s);
+    EXPECT_EQ(dialog->downloadsAtOnceBox()->value(), 1);
+    dialog->downloadsAtOnceBox()->setValue(4);
     dialog->applyButton()->click();
     waitClosed();
+    EXPECT_EQ(stored(Hive::LocalMachine, u"Downloads At Once"_s), 4);
     EXPECT_EQ(window->tree().subscription(u"S1X"_s), site); // not rebuilt
     EXPECT_EQ(site->text(), u"Daily"_s);
     EXPECT_EQ(window->statusText(u"net"_s), u"Net Status Disabled "_s);
