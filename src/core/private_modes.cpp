@@ -77,13 +77,19 @@ void makePrivate(const QString &path)
 
 int tightenDataHome(const QString &home)
 {
+    // The home itself is tightened last, so a home closed to others means an earlier start (or
+    // this program's own creation) has seen to everything in it: the walk runs once, not at
+    // every start.
+    struct stat seen = {};
+    const QByteArray homeName = QFile::encodeName(home);
+    if (::lstat(homeName.constData(), &seen) != 0 || (seen.st_mode & 077) == 0)
+        return 0;
     int changed = 0;
     const auto tighten = [&changed](const QString &path) {
         bool made = false;
         tightenEntry(QFile::encodeName(path), true, &made);
         changed += made ? 1 : 0;
     };
-    tighten(home);
     // Only what the program keeps there: a home given by hand may hold other things (a program,
     // a script) whose modes are none of its business.
     const QDir folder(home);
@@ -100,6 +106,7 @@ int tightenDataHome(const QString &home)
         while (entries.hasNext())
             tighten(entries.next());
     }
+    tighten(home);
     return changed;
 }
 

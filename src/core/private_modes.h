@@ -23,7 +23,8 @@ void makePrivate(const QString &path);
 // Takes group and other access away from the home and from what the program keeps in it (its
 // stores, lock and error file, and everything in users/, custom/ and system/); anything else in
 // the folder is left as it is, and links are neither followed nor changed. Returns how many
-// files and folders it changed.
+// files and folders it changed. A home already closed to others is left alone: it was seen to
+// when it was closed, the home itself last.
 int tightenDataHome(const QString &home);
 // The activity log's line when tightenDataHome changed something.
 QString dataHomeTightenedText(const QString &home, int changed);
