@@ -1,0 +1,73 @@
+// HiveDatabase: the tables of each schema version, the steps from one to the next, and the
+// compact index of the values a start reads.
+#include "core/hive_database.h"
+
+#include "core/hive_sql.h"
+
+#include <sqlite3.h>
+
+namespace brindle {
+
+using hivesql::shownCondition;
+
+void HiveDatabase::ensureShownIndex()
+{
+    // A start reads the title and tag of every cached item. In the values table they lie among
+    // the items' long texts, so reading them would read the whole file; this index holds just
+    // them. An older program keeps it up to date like any index, so the schema stays the same.
+    // Made once, when a write can get through; until then reads take the table.
+    const char *exists = "SELECT 1 FROM sqlite_master WHERE type='index' AND name='vals_shown'";
+    const auto present = [this, exists] {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(m_db, exists, -1, &statement, nullptr) != SQLITE_OK)
+            return false;
+        const bool found = sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_finalize(statement);
+        return found;
+    };
+    m_hasShownIndex = present();
+    if (m_hasShownIndex)
+        return;
+    const QByteArray create =
+        "CREATE INDEX vals_shown ON vals(key, folded, type, value) WHERE " + shownCondition();
+    m_hasShownIndex =
+        sqlite3_exec(m_db, create.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool HiveDatabase::migrate(int fromVersion)
+{
+    if (!exec("BEGIN IMMEDIATE"))
+        return false;
+    bool ok = true;
+    if (fromVersion < 1) {
+        // Values hang off a key's number, so that a look-up compares a number and a short
+        // name rather than the long path every key of a subscription shares. Names are looked
+        // up by their case-folded form and keep the spelling they were first written with.
+        ok = exec("CREATE TABLE keys(id INTEGER PRIMARY KEY, folded TEXT NOT NULL UNIQUE, "
+                  "name TEXT NOT NULL)") &&
+             exec("CREATE TABLE vals(key INTEGER NOT NULL, folded TEXT NOT NULL, name TEXT NOT "
+                  "NULL, type INTEGER NOT NULL, value, PRIMARY KEY(key, folded)) WITHOUT ROWID") &&
+             exec("INSERT INTO keys(folded, name) VALUES('', '')");
+    } else if (fromVersion < 2) {
+        // Version 1 kept the folded names only: they become the spelling as well. A key's name
+        // is the last part of its path (rtrim drops everything after the last backslash).
+        ok = exec("CREATE TABLE keys2(id INTEGER PRIMARY KEY, folded TEXT NOT NULL UNIQUE, "
+                  "name TEXT NOT NULL)") &&
+             exec("INSERT INTO keys2(id, folded, name) SELECT id, path, substr(path, "
+                  "length(rtrim(path, replace(path, '\\', ''))) + 1) FROM keys") &&
+             exec("CREATE TABLE vals2(key INTEGER NOT NULL, folded TEXT NOT NULL, name TEXT NOT "
+                  "NULL, type INTEGER NOT NULL, value, PRIMARY KEY(key, folded)) WITHOUT ROWID") &&
+             exec("INSERT INTO vals2(key, folded, name, type, value) SELECT key, name, name, "
+                  "type, value FROM vals") &&
+             exec("DROP TABLE vals") && exec("DROP TABLE keys") &&
+             exec("ALTER TABLE keys2 RENAME TO keys") && exec("ALTER TABLE vals2 RENAME TO vals");
+    }
+    ok = ok && exec("PRAGMA user_version=2");
+    if (!ok) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return exec("COMMIT");
+}
+
+} // namespace brindle

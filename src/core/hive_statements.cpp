@@ -1,0 +1,160 @@
+// HiveDatabase: preparing statements, the caches of those made for a number of values, and
+// running one with its result looked at.
+#include "core/hive_database.h"
+
+#include "core/hive_sql.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace brindle {
+
+using hivesql::isShownName;
+using hivesql::shownCondition;
+
+namespace {
+
+// "?first,?first+1,..." for count parameters.
+QByteArray numberedParameters(int first, int count)
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += (i > 0 ? ",?" : "?") + QByteArray::number(first + i);
+    return list;
+}
+
+} // namespace
+
+bool HiveDatabase::prepare(const char *sql, sqlite3_stmt **statement)
+{
+    return check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr));
+}
+
+sqlite3_stmt *HiveDatabase::cachedStatement(QHash<int, sqlite3_stmt *> &cache, int variant,
+                                            const std::function<QByteArray()> &makeSql)
+{
+    sqlite3_stmt *&statement = cache[variant];
+    if (!statement && !prepare(makeSql().constData(), &statement)) {
+        cache.remove(variant);
+        return nullptr;
+    }
+    return statement;
+}
+
+bool HiveDatabase::prepareStatements()
+{
+    // Writes name the key by its path inside the statement, so each stays one atomic step.
+    return prepare("SELECT type, value FROM vals WHERE key=?1 AND folded=?2", &m_get) &&
+           prepare("INSERT INTO vals(key, folded, name, type, value) SELECT id, ?2, ?5, ?3, ?4 "
+                   "FROM keys WHERE folded=?1 ON CONFLICT(key, folded) DO UPDATE SET "
+                   "type=excluded.type, value=excluded.value",
+                   &m_set) &&
+           prepare("INSERT INTO vals(key, folded, name, type, value) VALUES(?1, ?2, ?5, ?3, ?4) "
+                   "ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, "
+                   "value=excluded.value",
+                   &m_setById) &&
+           prepare("SELECT id FROM keys WHERE folded=?1", &m_keyId) &&
+           prepare("INSERT OR IGNORE INTO keys(folded, name) VALUES(?1, ?2)", &m_insertKey) &&
+           prepare("SELECT 1 FROM keys WHERE folded>?1 AND folded<?2 LIMIT 1", &m_hasSubkey) &&
+           prepare("SELECT folded, id FROM keys WHERE folded>?1 AND folded<?2 ORDER BY folded",
+                   &m_subkeys) &&
+           prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1)",
+                   &m_deleteKeyValues) &&
+           prepare("DELETE FROM keys WHERE folded=?1", &m_deleteKey) &&
+           prepare("UPDATE OR IGNORE keys SET folded=?2, name=?3 WHERE folded=?1", &m_renameKey) &&
+           prepare("SELECT folded, name, type, value FROM vals WHERE key=?1 ORDER BY folded",
+                   &m_keyValues) &&
+           prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1) AND "
+                   "folded=?2",
+                   &m_deleteValue);
+}
+
+bool HiveDatabase::exec(const char *sql)
+{
+    return check(sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr));
+}
+
+bool HiveDatabase::check(int resultCode)
+{
+    const int primary = resultCode & 0xFF;
+    if (resultCode != SQLITE_OK && resultCode != SQLITE_ROW && resultCode != SQLITE_DONE)
+        m_lastError = resultCode;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+        // Never write into a damaged file again; reads give missing from now on. The
+        // connection is closed at the next call, when no statement is in use any more.
+        m_state = State::Unusable;
+    }
+    return resultCode == SQLITE_OK || resultCode == SQLITE_ROW || resultCode == SQLITE_DONE;
+}
+
+bool HiveDatabase::stepDone(sqlite3_stmt *statement)
+{
+    const int rc = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return check(rc);
+}
+
+sqlite3_stmt *HiveDatabase::dropOthersStatement(int names)
+{
+    return cachedStatement(m_dropOthers, names, [names]() -> QByteArray {
+        return "DELETE FROM vals WHERE key=?1 AND folded NOT IN (" + numberedParameters(2, names) +
+               ')';
+    });
+}
+
+sqlite3_stmt *HiveDatabase::setStringsStatement(int rows, OtherValues others)
+{
+    const int variant = rows * 2 + (others == OtherValues::Drop ? 1 : 0);
+    return cachedStatement(m_setStrings, variant, [rows, others]() -> QByteArray {
+        // Rows in one statement are written in their order, a later one over an earlier one of
+        // the same name, as separate statements would.
+        QByteArray sql = "INSERT INTO vals(key, folded, name, type, value) VALUES";
+        for (int row = 0; row < rows; ++row) {
+            const int column = 2 + 3 * row;
+            sql += (row > 0 ? ",(?1,?" : "(?1,?") + QByteArray::number(column) + ",?" +
+                   QByteArray::number(column + 1) + ',' + QByteArray::number(TypeString) + ",?" +
+                   QByteArray::number(column + 2) + ')';
+        }
+        // A value written over keeps the spelling it was first written with, unless the key is
+        // to hold what a key made again would: the spelling of this write then.
+        sql += " ON CONFLICT(key, folded) DO UPDATE SET ";
+        if (others == OtherValues::Drop)
+            sql += "name=excluded.name, ";
+        return sql + "type=excluded.type, value=excluded.value";
+    });
+}
+
+sqlite3_stmt *HiveDatabase::subkeyValuesStatement(const QList<QByteArray> &names)
+{
+    const bool useShownIndex =
+        m_hasShownIndex && std::all_of(names.begin(), names.end(), isShownName);
+    const int count = int(names.size());
+    return cachedStatement(
+        m_subkeyValues, count * 2 + (useShownIndex ? 1 : 0), [=]() -> QByteArray {
+            // The keys' own index gives them in order of their folded paths; each key's values are
+            // then found by its number, so other values of the key, however long, are never read.
+            QByteArray sql =
+                "SELECT k.folded, v.folded, v.type, v.value FROM keys k LEFT JOIN vals v ";
+            if (useShownIndex)
+                sql += "INDEXED BY vals_shown ON v." + shownCondition() + " AND ";
+            else
+                sql += "ON ";
+            return sql + "v.key=k.id AND v.folded IN (" + numberedParameters(3, count) +
+                   ") WHERE k.folded>?1 AND k.folded<?2 ORDER BY k.folded";
+        });
+}
+
+sqlite3_stmt *HiveDatabase::rangeValuesStatement()
+{
+    if (!m_rangeValues) {
+        const QByteArray sql =
+            "SELECT key, folded, type, value FROM vals INDEXED BY vals_shown WHERE " +
+            shownCondition() + " AND key BETWEEN ?1 AND ?2";
+        if (!prepare(sql.constData(), &m_rangeValues))
+            m_rangeValues = nullptr;
+    }
+    return m_rangeValues;
+}
+
+} // namespace brindle
