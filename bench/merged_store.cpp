@@ -5,11 +5,11 @@
 //   brindle_merged_store HOME COUNT ITEMS [PASSES]
 // Prints the time the merges took and the size of the store.
 #include "core/app_context.h"
+#include "core/crc32.h"
 #include "core/data_home.h"
 #include "core/file_helpers.h"
 #include "core/settings_store.h"
 #include "core/subscription_store.h"
-#include "feed/crc32.h"
 #include "feed/feed_merge.h"
 #include "feed/news_tree.h"
 #include "feed/news_tree_controller.h"

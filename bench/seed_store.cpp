@@ -6,10 +6,10 @@
 #include "seed_items.h"
 
 #include "core/app_context.h"
+#include "core/crc32.h"
 #include "core/data_home.h"
 #include "core/settings_store.h"
 #include "core/subscription_store.h"
-#include "feed/crc32.h"
 
 #include <QCoreApplication>
 #include <QDir>

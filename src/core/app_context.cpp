@@ -1,9 +1,9 @@
 #include "core/app_context.h"
 
+#include "core/crc32.h"
 #include "core/file_helpers.h"
 #include "core/options.h"
 #include "core/version.h"
-#include "feed/crc32.h"
 
 namespace brindle {
 

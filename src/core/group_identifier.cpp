@@ -1,6 +1,6 @@
 #include "core/group_identifier.h"
 
-#include "feed/crc32.h"
+#include "core/crc32.h"
 
 namespace brindle {
 

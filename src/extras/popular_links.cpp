@@ -1,11 +1,11 @@
 #include "extras/popular_links.h"
 
 #include "core/activity_log.h"
+#include "core/crc32.h"
 #include "core/file_helpers.h"
 #include "core/number_helpers.h"
 #include "core/subscription_store.h"
 #include "core/text_helpers.h"
-#include "feed/crc32.h"
 #include "platform/ini_file.h"
 
 #include <QCollator>

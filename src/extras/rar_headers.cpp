@@ -1,6 +1,6 @@
 #include "extras/rar_headers.h"
 
-#include "feed/crc32.h"
+#include "core/crc32.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #include "feed/feed_address.h"
 
-#include "feed/crc32.h"
+#include "core/crc32.h"
 
 namespace brindle {
 using namespace Qt::StringLiterals;

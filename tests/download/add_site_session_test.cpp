@@ -1,7 +1,7 @@
 #include "core/activity_log.h"
+#include "core/crc32.h"
 #include "core/text_helpers.h"
 #include "download/add_site_session.h"
-#include "feed/crc32.h"
 #include "feed/feed_test_support.h"
 #include "support/http_test_server.h"
 

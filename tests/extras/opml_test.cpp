@@ -1,7 +1,7 @@
+#include "core/crc32.h"
 #include "core/group_identifier.h"
 #include "extras/opml_export.h"
 #include "extras/opml_import.h"
-#include "feed/crc32.h"
 #include "feed/feed_address.h"
 #include "feed/feed_test_support.h"
 

@@ -1,8 +1,8 @@
 #include "extras/popular_links.h"
 
 #include "core/activity_log.h"
+#include "core/crc32.h"
 #include "core/text_helpers.h"
-#include "feed/crc32.h"
 #include "feed/feed_test_support.h"
 #include "platform/ini_file.h"
 

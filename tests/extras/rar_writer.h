@@ -3,7 +3,7 @@
 // Writers of small RAR archives with stored (uncompressed) entries, for the unpacker's tests: no
 // RAR packer is at hand, and hostile archives have to be made on purpose anyway. Format 4 is
 // what packages are made with; format 5 is written as its header layout defines it.
-#include "feed/crc32.h"
+#include "core/crc32.h"
 
 #include <QByteArray>
 #include <QVector>

@@ -1,6 +1,6 @@
 #include "feed/group_properties.h"
 
-#include "feed/crc32.h"
+#include "core/crc32.h"
 #include "feed/feed_test_support.h"
 #include "feed/property_test_support.h"
 

@@ -1,8 +1,8 @@
 #include "ui/add_site_dialog.h"
 
 #include "core/activity_log.h"
+#include "core/crc32.h"
 #include "core/file_helpers.h"
-#include "feed/crc32.h"
 #include "feed/feed_test_support.h"
 #include "support/http_test_server.h"
 #include "ui/image_list.h"

@@ -1,7 +1,7 @@
 #include "ui/group_dialog.h"
 
+#include "core/crc32.h"
 #include "core/file_helpers.h"
-#include "feed/crc32.h"
 #include "feed/feed_test_support.h"
 #include "ui/image_list.h"
 

@@ -1,4 +1,4 @@
-#include "feed/crc32.h"
+#include "core/crc32.h"
 
 #include "platform/code_page.h"
 
