@@ -13,14 +13,16 @@ inline void cacheItems(SettingsStore &store, const AppContext &context, Subscrip
                        const QString &siteId, int count)
 {
     list.setSiteNumber(siteId, QStringLiteral("Total Items"), count);
+    Q_UNUSED(store);
+    Q_UNUSED(context);
     for (int n = 1; n <= count; ++n) {
-        store.CreateKey(context.hive, list.itemKey(siteId, n));
-        list.setItemText(siteId, n, QStringLiteral("Title"),
-                         QStringLiteral("Story %1 of %2").arg(n).arg(siteId));
-        list.setItemText(siteId, n, QStringLiteral("Link"),
-                         QStringLiteral("http://example.org/%1/%2").arg(siteId).arg(n));
-        list.setItemText(siteId, n, QStringLiteral("Tag"),
-                         n % 3 == 0 ? QStringLiteral("<UNREAD>") : QStringLiteral("<READ>"));
+        list.setItemValues(
+            siteId, n,
+            {{QStringLiteral("Title"), QStringLiteral("Story %1 of %2").arg(n).arg(siteId)},
+             {QStringLiteral("Link"),
+              QStringLiteral("http://example.org/%1/%2").arg(siteId).arg(n)},
+             {QStringLiteral("Tag"),
+              n % 3 == 0 ? QStringLiteral("<UNREAD>") : QStringLiteral("<READ>")}});
     }
 }
 

@@ -18,6 +18,7 @@ struct sqlite3_stmt;
 
 namespace brindle {
 
+class ItemTable;
 class WalCheckpointer;
 
 // One hive of the settings store: one SQLite database file in WAL mode (or ":memory:"). Key
@@ -102,9 +103,22 @@ public:
     // Returns once the log copies asked for so far have run. For tests and measurements.
     void waitForCheckpoint();
 
-    static constexpr int schemaVersion = 2;
+    // The hive's cached items.
+    ItemTable &items() { return *m_items; }
+    // What bringing the file to this program's layout did, for the activity log; "" when the
+    // file needed nothing.
+    const QString &upgradeNote() const { return m_upgradeNote; }
+    void clearUpgradeNote() { m_upgradeNote.clear(); }
+
+    // Schema 3 keeps the items in tables of their own (see ItemTable); 2 kept them as keys.
+    static constexpr int schemaVersion = 3;
+    // Where the subscriptions' keys are, case-folded: their items move out of them at the
+    // upgrade to schema 3.
+    static constexpr char subscriptionsPath[] = "software\\brindle\\subscriptions";
 
 private:
+    friend class ItemTable;
+
     enum class State
     {
         Closed,
@@ -168,6 +182,8 @@ private:
     void ensureShownIndex();
 
     QString m_fileName;
+    std::unique_ptr<ItemTable> m_items;
+    QString m_upgradeNote;
     State m_state = State::Closed;
     QString m_openFailure;
     sqlite3 *m_db = nullptr;

@@ -2,6 +2,7 @@
 #include "core/hive_database.h"
 
 #include "core/hive_sql.h"
+#include "core/item_table.h"
 #include "core/private_modes.h"
 #include "core/wal_checkpointer.h"
 
@@ -23,7 +24,9 @@ constexpr char kMemory[] = ":memory:";
 
 } // namespace
 
-HiveDatabase::HiveDatabase(QString fileName) : m_fileName(std::move(fileName)) {}
+HiveDatabase::HiveDatabase(QString fileName)
+    : m_fileName(std::move(fileName)), m_items(std::make_unique<ItemTable>(*this))
+{}
 
 HiveDatabase::~HiveDatabase()
 {
@@ -198,7 +201,6 @@ bool HiveDatabase::openDatabase()
         return false;
     if (current < schemaVersion && !migrate(current))
         return false;
-    ensureShownIndex();
     return prepareStatements();
 }
 
@@ -210,6 +212,7 @@ void HiveDatabase::close()
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
+    m_items->releaseStatements();
     for (QHash<int, sqlite3_stmt *> *statements : {&m_subkeyValues, &m_setStrings, &m_dropOthers}) {
         for (sqlite3_stmt *statement : std::as_const(*statements))
             sqlite3_finalize(statement);

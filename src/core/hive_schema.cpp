@@ -3,6 +3,7 @@
 #include "core/hive_database.h"
 
 #include "core/hive_sql.h"
+#include "core/item_table.h"
 
 #include <sqlite3.h>
 
@@ -62,9 +63,33 @@ bool HiveDatabase::migrate(int fromVersion)
              exec("DROP TABLE vals") && exec("DROP TABLE keys") &&
              exec("ALTER TABLE keys2 RENAME TO keys") && exec("ALTER TABLE vals2 RENAME TO vals");
     }
-    ok = ok && exec("PRAGMA user_version=2");
+    qint64 items = 0;
+    qint64 subscriptions = 0;
+    if (fromVersion < 3) {
+        // Items leave the keys for tables of their own. The index of their titles and tags
+        // among the values has nothing left to index.
+        ok = ok && ItemTable::createTables(m_db) &&
+             ItemTable::moveItemKeys(m_db, subscriptionsPath, items, subscriptions) &&
+             exec("DROP INDEX IF EXISTS vals_shown");
+    }
+    ok = ok && exec("PRAGMA user_version=3");
+    if (ok && items > 0) {
+        m_upgradeNote = QStringLiteral("The settings store %1 was brought to the new layout: "
+                                       "%2 items of %3 subscriptions moved to tables of their own")
+                            .arg(m_fileName)
+                            .arg(items)
+                            .arg(subscriptions);
+    }
     if (!ok) {
+        // A file this program cannot bring to its layout stays as it was and reads as
+        // unreadable; a lock or a full disk may let it through another time.
+        const int code = sqlite3_errcode(m_db);
+        m_lastError = code;
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (code != SQLITE_BUSY && code != SQLITE_LOCKED && code != SQLITE_FULL &&
+            code != SQLITE_IOERR && code != SQLITE_CANTOPEN)
+            m_state = State::Unusable;
+        m_upgradeNote.clear();
         return false;
     }
     return exec("COMMIT");

@@ -1,6 +1,7 @@
 #include "core/settings_store.h"
 
 #include "core/hive_database.h"
+#include "core/item_table.h"
 
 #include <QFileInfo>
 #include <QStringList>
@@ -126,6 +127,24 @@ QStringList SettingsStore::unreadableFiles()
             files << database->fileName();
     }
     return files;
+}
+
+ItemTable &SettingsStore::items(Hive hive)
+{
+    return database(hive).items();
+}
+
+QStringList SettingsStore::takeUpgradeNotes()
+{
+    QStringList notes;
+    for (HiveDatabase *database : {m_localMachine.get(), m_currentUser.get()}) {
+        if (QFileInfo::exists(database->fileName()) && database->isAvailable() &&
+            !database->upgradeNote().isEmpty()) {
+            notes << database->upgradeNote();
+            database->clearUpgradeNote();
+        }
+    }
+    return notes;
 }
 
 QString SettingsStore::openFailure(const QString &fileName) const

@@ -16,6 +16,7 @@
 namespace brindle {
 
 class HiveDatabase;
+class ItemTable;
 
 // The two roots of the store: machine-wide and per-user.
 enum class Hive
@@ -92,6 +93,12 @@ public:
     // Why one of them could not be opened when the file is not at fault (no space left to
     // open or write it); "" when the file itself is unreadable, or for any other file.
     QString openFailure(const QString &fileName) const;
+
+    // The cached items of a hive, kept apart from its keys.
+    ItemTable &items(Hive hive);
+    // What bringing the existing hive files to this program's layout did ("" for each that
+    // needed nothing), each told once; for the activity log.
+    QStringList takeUpgradeNotes();
 
     // Writes that cannot be stored (the file locked by another process, a full disk) are not
     // reported to their callers; whoever shows errors hears of each failed operation here,

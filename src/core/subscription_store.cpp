@@ -5,8 +5,6 @@
 #include "core/id_list.h"
 #include "core/options.h"
 
-#include <limits>
-
 #include <algorithm>
 
 namespace brindle {
@@ -16,21 +14,6 @@ const QString kGroupList = QStringLiteral("Group ID List");
 const QString kETag = QStringLiteral("ETag");
 const QString kLastDownloadError = QStringLiteral("Last Download Error");
 const QString kLastModified = QStringLiteral("Last-Modified");
-
-// The item number a key name stands for: the name itemKey gives it, digits without a leading
-// zero; 0 for any other name.
-int itemNumber(QByteArrayView name)
-{
-    if (name.isEmpty() || name.size() > 10 || name.front() == '0')
-        return 0;
-    qint64 number = 0;
-    for (const char ch : name) {
-        if (ch < '0' || ch > '9')
-            return 0;
-        number = number * 10 + (ch - '0');
-    }
-    return number <= std::numeric_limits<qint32>::max() ? int(number) : 0;
-}
 
 } // namespace
 
@@ -51,11 +34,6 @@ QString SubscriptionStore::siteKey(const QString &siteId) const
 QString SubscriptionStore::groupKey(const QString &groupId) const
 {
     return m_context.groupsKey + u'\\' + groupId;
-}
-
-QString SubscriptionStore::itemKey(const QString &siteId, int number) const
-{
-    return siteKey(siteId) + u'\\' + QString::number(number);
 }
 
 QString SubscriptionStore::listValue(const QString &key, const QString &name) const
@@ -115,6 +93,7 @@ void SubscriptionStore::Remove_Subscription(const QString &siteId)
     m_store.SetValue(m_context.hive, m_context.subscriptionsKey, kSiteList,
                      idListRemove(list, siteId), TypeString);
     m_store.DeleteValue(m_context.hive, siteKey(siteId), QStringLiteral("Total Items"));
+    items().removeAll(siteId);
     setFeedValidators(siteId, {});
     setLastDownloadError(siteId, QString());
     DeleteFiles(m_context.customFolder + siteId + QStringLiteral("/*"));
@@ -260,57 +239,56 @@ void SubscriptionStore::setGroupText(const QString &groupId, const QString &name
     m_store.SetValue(m_context.hive, groupKey(groupId), name, text, TypeString);
 }
 
+ItemTable &SubscriptionStore::items() const
+{
+    return m_store.items(m_context.hive);
+}
+
 StoreValue SubscriptionStore::itemValue(const QString &siteId, int number,
                                         const QString &name) const
 {
-    return m_store.GetValue(m_context.hive, itemKey(siteId, number), name);
+    return items().value(siteId, number, ItemTable::columnOf(name));
 }
 
 void SubscriptionStore::setItemText(const QString &siteId, int number, const QString &name,
                                     const QString &text)
 {
-    m_store.SetValue(m_context.hive, itemKey(siteId, number), name, text, TypeString);
+    items().setText(siteId, number, ItemTable::columnOf(name), text);
 }
 
 void SubscriptionStore::setItemValues(const QString &siteId, int number,
                                       const QList<QPair<QString, QString>> &namesAndTexts)
 {
-    const QString key = itemKey(siteId, number);
-    m_store.CreateKey(m_context.hive, key);
-    m_store.setStrings(m_context.hive, key, namesAndTexts);
+    std::vector<std::pair<int, QString>> texts;
+    texts.reserve(std::size_t(namesAndTexts.size()));
+    for (const auto &[name, text] : namesAndTexts)
+        texts.emplace_back(ItemTable::columnOf(name), text);
+    items().setTexts(siteId, number, texts, OtherValues::Keep);
 }
 
-void SubscriptionStore::replaceItemValues(const QString &siteId, int number,
-                                          const QList<QPair<QString, QString>> &namesAndTexts)
+void SubscriptionStore::removeItem(const QString &siteId, int number)
 {
-    const QString key = itemKey(siteId, number);
-    // A key just made has no values to drop.
-    const bool made = m_store.CreateKey(m_context.hive, key);
-    m_store.setStrings(m_context.hive, key, namesAndTexts,
-                       made ? OtherValues::Keep : OtherValues::Drop);
+    items().removeItem(siteId, number);
 }
 
 std::vector<SubscriptionStore::ItemValues>
 SubscriptionStore::itemValues(const QString &siteId, const QStringList &names) const
 {
-    std::vector<ItemValues> items;
-    visitItemValues(siteId, names, [&items](int number, std::vector<StoreValue> &values) {
-        items.push_back({number, std::move(values)});
+    std::vector<ItemValues> found;
+    visitItemValues(siteId, names, [&found](int number, std::vector<StoreValue> &values) {
+        found.push_back({number, std::move(values)});
     });
-    // The store gives the keys in order of their names: "10" comes before "2".
-    std::sort(items.begin(), items.end(),
-              [](const ItemValues &a, const ItemValues &b) { return a.number < b.number; });
-    return items;
+    return found;
 }
 
 void SubscriptionStore::visitItemValues(const QString &siteId, const QStringList &names,
                                         const ItemVisitor &visit) const
 {
-    m_store.readSubkeyValues(m_context.hive, siteKey(siteId), names,
-                             [&visit](QByteArrayView name, std::vector<StoreValue> &values) {
-                                 if (const int number = itemNumber(name))
-                                     visit(number, values);
-                             });
+    std::vector<int> columns;
+    columns.reserve(std::size_t(names.size()));
+    for (const QString &name : names)
+        columns.push_back(ItemTable::columnOf(name));
+    items().visit(siteId, columns, visit);
 }
 
 } // namespace brindle

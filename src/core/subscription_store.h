@@ -2,6 +2,7 @@
 
 #include "core/app_context.h"
 #include "core/channel_details.h"
+#include "core/item_table.h"
 #include "core/settings_store.h"
 #include "platform/http_validators.h"
 
@@ -37,7 +38,6 @@ public:
     // The subscription's feed file: its folder under CustomFolder, "news.xml".
     QString newsFile(const QString &siteId) const;
     QString groupKey(const QString &groupId) const;
-    QString itemKey(const QString &siteId, int number) const;
 
     // The lists, read once each; walks over all entries use these.
     QStringList siteIds() const;
@@ -88,16 +88,15 @@ public:
     void setLastDownloadError(const QString &siteId, const QString &reason);
     StoreValue groupValue(const QString &groupId, const QString &name) const;
     void setGroupText(const QString &groupId, const QString &name, const QString &text);
+    // A subscription's cached items, by number from 1 (see ItemTable): "Title" .. "Releasedate"
+    // and "Tag" (any case); other names read as missing and are not written.
     StoreValue itemValue(const QString &siteId, int number, const QString &name) const;
+    // Writes into an item that exists.
     void setItemText(const QString &siteId, int number, const QString &name, const QString &text);
-    // Creates the item's key when missing and writes the texts under it, as setItemText would
-    // one by one, in one operation.
+    // Makes the item when missing and writes the texts into it, in one operation.
     void setItemValues(const QString &siteId, int number,
                        const QList<QPair<QString, QString>> &namesAndTexts);
-    // The item's key afterwards holds just these texts, as if deleted and made again with
-    // them, in one operation: a merge rewrites the keys of the items it renumbers this way.
-    void replaceItemValues(const QString &siteId, int number,
-                           const QList<QPair<QString, QString>> &namesAndTexts);
+    void removeItem(const QString &siteId, int number);
 
     // One cached item's values, as read by itemValues.
     struct ItemValues
@@ -105,15 +104,15 @@ public:
         int number = 0;
         std::vector<StoreValue> values;
     };
-    // The values named of every cached item key of the subscription, ordered by item number,
-    // in one read: what itemValue gives for each, for every number that has a key. Keys that
-    // itemKey would not name (not a number from 1 up) are left out.
+    // The values named of every cached item of the subscription, ordered by item number, in one
+    // read: what itemValue gives for each, for every number that has an item.
     std::vector<ItemValues> itemValues(const QString &siteId, const QStringList &names) const;
-    // The same values, told item by item in the store's order ("10" before "2") without
-    // gathering them; the visitor must leave the store alone.
+    // The same values, told item by item in order without gathering them; the visitor must
+    // leave the store alone.
     using ItemVisitor = std::function<void(int number, std::vector<StoreValue> &values)>;
     void visitItemValues(const QString &siteId, const QStringList &names,
                          const ItemVisitor &visit) const;
+    ItemTable &items() const;
 
     SettingsStore &store() const { return m_store; }
     const AppContext &context() const { return m_context; }

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace brindle {
@@ -174,10 +175,7 @@ void FeedMergeJob::parsed(std::shared_ptr<Parsed> result)
     // it belongs to once the new numbers are known.
     m_controller.beginItemRewrite(m_siteId);
     m_rewriting = true;
-    if (m_cachedCount > kReadAtOnce) {
-        subscriptions.store().prefetchKeys(m_controller.context().hive,
-                                           subscriptions.siteKey(m_siteId));
-    }
+    m_cached.assign(m_cachedTags.size(), ItemTable::Stored());
     m_cursor = 1;
     m_step = Step::Matching;
 }
@@ -289,38 +287,24 @@ void FeedMergeJob::match(int i, const QString &cached)
 
 bool FeedMergeJob::matchSome(bool sliced)
 {
-    SubscriptionStore &subscriptions = m_controller.subscriptions();
-    std::vector<Entry> &entries = m_parsed->entries;
-    // Cached items in order, so the later of two equal ones leaves its state on the entry.
-    if (m_cachedCount <= kReadAtOnce) {
-        // Few enough to read in one go, which costs far less than item by item.
-        const std::vector<SubscriptionStore::ItemValues> cached = subscriptions.itemValues(
-            m_siteId, {QStringLiteral("Title"), QStringLiteral("Link"), QStringLiteral("GUID")});
-        auto next = cached.cbegin();
-        for (int i = 1; i <= m_cachedCount; ++i) {
-            while (next != cached.cend() && next->number < i)
-                ++next;
-            if (next != cached.cend() && next->number == i) {
-                const std::vector<StoreValue> &values = next->values;
-                match(i, identity(values[0].toText(), values[1].toText(), values[2].toText()));
-            } else {
-                match(i, QString());
-            }
-        }
-        m_cursor = m_cachedCount + 1;
-    }
-    for (; m_cursor <= m_cachedCount; ++m_cursor) {
+    ItemTable &items = m_controller.subscriptions().items();
+    // Cached items in order, so the later of two equal ones leaves its state on the entry; a
+    // slice reads a run of them at once, which costs far less than item by item.
+    while (m_cursor <= m_cachedCount) {
         if (sliceOver(sliced))
             return false;
-        const int i = m_cursor;
-        if (m_cachedTags[std::size_t(i - 1)].isNull())
-            continue;
-        match(i, identity(subscriptions.itemValue(m_siteId, i, QStringLiteral("Title")).toText(),
-                          subscriptions.itemValue(m_siteId, i, QStringLiteral("Link")).toText(),
-                          subscriptions.itemValue(m_siteId, i, QStringLiteral("GUID")).toText()));
+        const int last = int(qMin(qint64(m_cursor) + kReadAtOnce - 1, qint64(m_cachedCount)));
+        for (ItemTable::Stored &item : items.stored(m_siteId, m_cursor, last)) {
+            const int i = item.position;
+            match(i, identity(item.values[ItemDetails::Title].toText(),
+                              item.values[ItemDetails::Link].toText(),
+                              item.values[ItemDetails::GUID].toText()));
+            m_cached[std::size_t(i - 1)] = std::move(item);
+        }
+        m_cursor = last + 1;
     }
     bool anyNew = false;
-    for (const Entry &entry : entries)
+    for (const Entry &entry : m_parsed->entries)
         anyNew = anyNew || entry.tag.contains(status::isNew());
     if (!anyNew) {
         // Nothing to renumber: marks made meanwhile keep their items.
@@ -329,96 +313,31 @@ bool FeedMergeJob::matchSome(bool sliced)
         finish(commitBatch());
         return false;
     }
-    // The keys numbered up to the new count are written over whole by the writing step; only
-    // those past it go.
-    m_cursor = int(m_parsed->entries.size()) + 1;
+    // The items no entry took go, and so do any stored past the count.
+    std::vector<bool> kept(m_cached.size(), false);
+    for (const Entry &entry : m_parsed->entries) {
+        if (entry.from > 0)
+            kept[std::size_t(entry.from - 1)] = true;
+    }
+    for (std::size_t i = 0; i < m_cached.size(); ++i) {
+        if (m_cached[i].id != 0 && !kept[i])
+            m_dropped.push_back(m_cached[i].id);
+    }
+    for (const ItemTable::Stored &item :
+         items.stored(m_siteId, m_cachedCount + 1, std::numeric_limits<int>::max()))
+        m_dropped.push_back(item.id);
+    m_cursor = 0;
     m_step = Step::Deleting;
-    if (m_cachedCount <= kMovedAtOnce)
-        moveMatchedKeys();
     return true;
-}
-
-void FeedMergeJob::moveMatchedKeys()
-{
-    // An item still in the feed takes its key along to its new number: its values are mostly
-    // the same, and the writing step then finds nothing to change in them. A key that cannot
-    // move (it has subkeys) stays, and whatever key ends up at a number is written over whole.
-    SubscriptionStore &subscriptions = m_controller.subscriptions();
-    SettingsStore &store = subscriptions.store();
-    const Hive hive = m_controller.context().hive;
-    const std::vector<Entry> &entries = m_parsed->entries;
-    const auto itemKey = [&](int number) { return subscriptions.itemKey(m_siteId, number); };
-    // What became of the key each cached item had.
-    enum class Old : char
-    {
-        Stays, // where it was, until deleted or written over
-        Moves, // still to move
-        Gone   // moved or deleted
-    };
-    std::vector<Old> old(std::size_t(m_cachedCount) + 1, Old::Stays);
-    struct Move
-    {
-        int from;
-        int to;
-    };
-    std::vector<Move> moves;
-    for (std::size_t j = 0; j < entries.size(); ++j) {
-        const int from = entries[j].from;
-        if (from > 0 && from != int(j) + 1) {
-            moves.push_back({from, int(j) + 1});
-            old[std::size_t(from)] = Old::Moves;
-        }
-    }
-    // Keys moving down the list go from the bottom up and those moving up from the top down, so
-    // that the number a key goes to is free by then, as a rule.
-    std::sort(moves.begin(), moves.end(), [](const Move &a, const Move &b) {
-        const bool down = a.to > a.from;
-        if (down != (b.to > b.from))
-            return down;
-        return down ? a.from > b.from : a.from < b.from;
-    });
-    const auto state = [&](int number) -> Old & { return old[std::size_t(number)]; };
-    // The key still at a cached number goes, unless it is yet to move.
-    const auto clear = [&](int number) {
-        if (number <= m_cachedCount && state(number) == Old::Stays) {
-            store.DeleteKey(hive, itemKey(number));
-            state(number) = Old::Gone;
-        }
-    };
-    // Where a key waits whose number is still taken by one yet to move (numbers may swap).
-    const auto waiting = [&](int number) -> QString {
-        return subscriptions.siteKey(m_siteId) + QStringLiteral("\\moving ") +
-               QString::number(number);
-    };
-    std::vector<int> waited;
-    for (const Move &move : moves) {
-        const bool taken = move.to <= m_cachedCount && state(move.to) == Old::Moves;
-        if (!taken)
-            clear(move.to);
-        const bool moved =
-            store.MoveKey(hive, itemKey(move.from), taken ? waiting(move.to) : itemKey(move.to));
-        state(move.from) = moved ? Old::Gone : Old::Stays;
-        if (moved && taken)
-            waited.push_back(move.to);
-    }
-    for (const int to : waited) {
-        clear(to);
-        if (!store.MoveKey(hive, waiting(to), itemKey(to)))
-            store.DeleteKey(hive, waiting(to));
-    }
-    for (int n = int(entries.size()) + 1; n <= m_cachedCount; ++n)
-        clear(n);
-    m_cursor = m_cachedCount + 1; // nothing left for the deleting step
 }
 
 bool FeedMergeJob::deleteSome(bool sliced)
 {
     SubscriptionStore &subscriptions = m_controller.subscriptions();
-    for (; m_cursor <= m_cachedCount; ++m_cursor) {
+    for (; std::size_t(m_cursor) < m_dropped.size(); ++m_cursor) {
         if (sliceOver(sliced))
             return false;
-        subscriptions.store().DeleteKey(m_controller.context().hive,
-                                        subscriptions.itemKey(m_siteId, m_cursor));
+        subscriptions.items().drop(m_dropped[std::size_t(m_cursor)]);
     }
     subscriptions.setSiteNumber(m_siteId, QStringLiteral("Total Items"),
                                 qint32(m_parsed->entries.size()));
@@ -429,17 +348,25 @@ bool FeedMergeJob::deleteSome(bool sliced)
 
 void FeedMergeJob::writeItem(std::size_t j)
 {
-    if (m_values.isEmpty()) {
-        m_values.resize(ItemDetails::fieldCount + 1);
-        for (int field = 0; field < ItemDetails::fieldCount; ++field)
-            m_values[field].first = ItemDetails::valueName(field);
-        m_values.back().first = QStringLiteral("Tag");
-    }
+    ItemTable &items = m_controller.subscriptions().items();
     const Entry &entry = m_parsed->entries[j];
-    for (int field = 0; field < ItemDetails::fieldCount; ++field)
-        m_values[field].second = entry.details[field];
-    m_values.back().second = status::without(entry.tag, status::veryNew());
-    m_controller.subscriptions().replaceItemValues(m_siteId, int(j) + 1, m_values);
+    // An item found again keeps its row, written only where its values changed; its number is
+    // all that moves.
+    qint64 id = 0;
+    if (entry.from > 0) {
+        const ItemTable::Stored &cached = m_cached[std::size_t(entry.from - 1)];
+        id = cached.id;
+        items.update(id, entry.details, cached.values);
+    } else {
+        id = items.add(entry.details);
+    }
+    const QString tag = status::without(entry.tag, status::veryNew());
+    const QString &title = entry.details[ItemDetails::Title];
+    const ItemTable::Stored *there = j < m_cached.size() ? &m_cached[j] : nullptr;
+    if (there && there->id == id && ItemTable::holds(there->values[ItemDetails::Title], title) &&
+        ItemTable::holds(there->values[ItemTable::tagColumn], tag))
+        return; // the same item at the same number, as it was
+    items.place(m_siteId, int(j) + 1, id, title, tag);
 }
 
 bool FeedMergeJob::writeSome(bool sliced)
@@ -450,6 +377,7 @@ bool FeedMergeJob::writeSome(bool sliced)
             return false;
         writeItem(std::size_t(m_cursor));
     }
+    m_controller.subscriptions().items().cutAfter(m_siteId, int(count));
     m_cursor = 0;
     m_nodes.clear();
     m_nodes.reserve(count);
@@ -563,6 +491,8 @@ bool FeedMergeJob::releaseSome(bool sliced)
             firstEntry.erase(firstEntry.begin());
     }
     m_cachedTags.clear();
+    m_cached.clear();
+    m_dropped.clear();
     return true;
 }
 
@@ -592,6 +522,8 @@ void FeedMergeJob::finish(bool stored)
     m_step = Step::Done;
     m_parsed.reset();
     m_cachedTags.clear();
+    m_cached.clear();
+    m_dropped.clear();
     m_nodes.clear();
     emit finished(stored);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel_details.h"
+#include "core/item_table.h"
 #include "core/settings_store.h"
 #include "feed/news_tree.h"
 
@@ -94,12 +95,8 @@ private:
     bool matchSome(bool sliced);
     // The cached item i, of that identity, hands its state to the first entry of the same.
     void match(int i, const QString &cached);
-    // Cached items up to this many are read in one go: fast, and short enough for one slice.
-    static constexpr int kReadAtOnce = 5000;
-    // Up to this many cached items, the keys of those that stay are renamed to their new
-    // numbers, all in one slice, rather than written again.
-    static constexpr int kMovedAtOnce = 1000;
-    void moveMatchedKeys();
+    // Cached items read at once, in one slice.
+    static constexpr int kReadAtOnce = 2000;
     bool deleteSome(bool sliced);
     bool writeSome(bool sliced);
     void writeItem(std::size_t j);
@@ -133,14 +130,15 @@ private:
     std::shared_ptr<Parsed> m_parsed;
     std::unique_ptr<StoreBatch> m_batch;
     std::vector<QString> m_cachedTags;              // by item number - 1, as the tree had them
+    std::vector<ItemTable::Stored> m_cached;        // by item number - 1, as the store has them
+    std::vector<qint64> m_dropped;                  // the items that go
     std::vector<std::unique_ptr<NewsNode>> m_nodes; // the new items, then the old ones
     int m_cachedCount = 0;
     int m_cursor = 0;
     bool m_rewriting = false;
     bool m_applyToTree = true;
     bool m_abandoned = false;
-    QList<QPair<QString, QString>> m_values; // one item's names and texts, for the store
-    QHash<int, QString> m_marks;             // made while it was written, by the numbers they had
+    QHash<int, QString> m_marks; // made while it was written, by the numbers they had
     QElapsedTimer m_slice;
     int m_sliceMs = 12;
     bool m_sliceStarted = false; // a step was done in this slice

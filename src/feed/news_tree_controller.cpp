@@ -147,20 +147,33 @@ bool NewsTreeController::itemsMatchStore(const QString &siteId, const NewsNode *
     const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
     if (m_tree.childCount(subscription) != qMax(count, 0))
         return false;
-    m_store.prefetchKeys(m_context.hive, m_subscriptions.siteKey(siteId));
+    const std::vector<std::pair<QString, QString>> stored = storedTitlesAndTags(siteId, count);
     for (int n = 1; n <= count; ++n) {
         const NewsNode *item = m_tree.item(siteId, n);
         if (!item)
             return false;
         // Title and read state: "<NEW>" dropped on viewing is not written, so it may differ.
-        const QString title =
-            m_subscriptions.itemValue(siteId, n, QStringLiteral("Title")).toText();
-        const QString tag = m_subscriptions.itemValue(siteId, n, QStringLiteral("Tag")).toText();
+        const auto &[title, tag] = stored[std::size_t(n - 1)];
         if (item->text() != title ||
             item->tag().contains(status::unread()) != tag.contains(status::unread()))
             return false;
     }
     return true;
+}
+
+std::vector<std::pair<QString, QString>>
+NewsTreeController::storedTitlesAndTags(const QString &siteId, qint32 count) const
+{
+    // Every item's title and tag in one read, placed by number; numbers up to the count without
+    // an item read as missing, items past it are left out.
+    static const QStringList names{QStringLiteral("Title"), QStringLiteral("Tag")};
+    std::vector<std::pair<QString, QString>> stored(static_cast<std::size_t>(qMax(count, 0)));
+    m_subscriptions.visitItemValues(
+        siteId, names, [&stored, count](int number, std::vector<StoreValue> &values) {
+            if (number <= count)
+                stored[std::size_t(number - 1)] = {values[0].toText(), values[1].toText()};
+        });
+    return stored;
 }
 
 void NewsTreeController::reloadSiteItems(const QString &siteId)
@@ -239,6 +252,19 @@ void NewsTreeController::LOAD_Subscriptions()
         added.push_back(addSiteNodeWithoutItems(siteId));
     // The splash moves on as the items come, the longer part.
     const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
+    if (!preserveNew) {
+        // New items of the last run become unread ones all at once, not item by item.
+        std::vector<std::pair<QString, int>> counts;
+        counts.reserve(added.size());
+        for (std::size_t i = 0; i < added.size(); ++i) {
+            if (added[i]) {
+                const QString &siteId = siteIds.at(qsizetype(i));
+                counts.emplace_back(siteId,
+                                    m_subscriptions.siteValue(siteId, kTotalItems).toNumber());
+            }
+        }
+        m_subscriptions.items().settleNewItems(counts, status::isNew(), status::read());
+    }
     for (std::size_t i = 0; i < added.size(); ++i) {
         advanceSplash();
         if (added[i])
@@ -305,15 +331,7 @@ void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &si
     if (!subscription || count <= 0)
         return;
     const bool preserveNew = m_reloading || preserveNewOption;
-    // Every item's title and tag in one read, placed by number; numbers up to the count without
-    // a key read as missing, keys past it are not shown.
-    static const QStringList names{QStringLiteral("Title"), QStringLiteral("Tag")};
-    std::vector<std::pair<QString, QString>> stored(static_cast<std::size_t>(count));
-    m_subscriptions.visitItemValues(
-        siteId, names, [&stored, count](int number, std::vector<StoreValue> &values) {
-            if (number <= count)
-                stored[std::size_t(number - 1)] = {values[0].toText(), values[1].toText()};
-        });
+    std::vector<std::pair<QString, QString>> stored = storedTitlesAndTags(siteId, count);
     // Most items of a subscription share a few tags: what a tag makes of a node is worked out
     // once per run of equal tags.
     QString lastStored;

@@ -75,6 +75,9 @@ private:
     // The option that keeps "new" marks is read once by the caller: thousands of reads of it
     // between the items' reads each went to the disk again.
     void loadSiteItems(NewsNode *subscription, const QString &siteId, bool preserveNewOption);
+    // Title and tag of items 1..count, "" where an item is missing.
+    std::vector<std::pair<QString, QString>> storedTitlesAndTags(const QString &siteId,
+                                                                 qint32 count) const;
     QString iconImageKey(const QString &key, const QString &iconFile, const QString &fallback);
     void advanceSplash();
     NewsNode *restoreDefaultGroup();

@@ -18,6 +18,8 @@ StoreProblems::StoreProblems(SettingsStore &store, ActivityLog &log, QWidget *pa
 
 void StoreProblems::reportUnreadableFiles()
 {
+    for (const QString &note : m_store.takeUpgradeNotes())
+        m_log.add(note, LogInformation);
     for (const QString &file : m_store.unreadableFiles()) {
         const QString text = unreadableStoreText(file);
         m_log.add(text, LogError);

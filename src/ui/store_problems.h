@@ -19,6 +19,7 @@ class StoreProblems
 public:
     StoreProblems(SettingsStore &store, ActivityLog &log, QWidget *parent);
 
+    // Also logs what bringing the files to this program's layout did.
     void reportUnreadableFiles();
 
 private:

@@ -187,10 +187,10 @@ TEST_F(CliAdd, BadArgumentsAndUnknownGroupsAreRefusedBeforeAnyDownload)
 TEST_F(CliAdd, AFeedTheStoreCannotKeepIsNotReportedAsAdded)
 {
     QByteArray big = "<rss><channel><title>Big</title><link>http://example.org/</link>";
-    for (int n = 0; n < 300; ++n) {
+    // Many short items: the store takes more room for them than the feed file does.
+    for (int n = 0; n < 3000; ++n) {
         big += "<item><title>Story " + QByteArray::number(n) + "</title><guid>" +
-               QByteArray::number(n) + "</guid><description>" + QByteArray(250, 'd') +
-               "</description></item>";
+               QByteArray::number(n) + "</guid></item>";
     }
     big += "</channel></rss>";
     server.route(u"/big.xml"_s, HttpTestServer::ok(big));
@@ -201,5 +201,5 @@ TEST_F(CliAdd, AFeedTheStoreCannotKeepIsNotReportedAsAdded)
         << run.error.toStdString();
     const QString id = idOf(u"/big.xml"_s);
     EXPECT_EQ(run.out == id + u'\n', siteIds().contains(id)) << run.out.toStdString();
-    EXPECT_NE(siteText(id, u"Total Items"_s), u"300"_s);
+    EXPECT_NE(siteText(id, u"Total Items"_s), u"3000"_s);
 }

@@ -34,11 +34,9 @@ TEST(CliList, PrintsTheTreeAsStartUpBuildsIt)
         subscription.channel[ChannelDetails::Title] = u"Caf\u00e9 \"news\""_s;
         subscriptions.createSubscription(subscription);
         subscriptions.setSiteNumber(u"8F991B5A"_s, u"Total Items"_s, 2);
-        for (int n = 1; n <= 2; ++n)
-            store.CreateKey(context.hive, subscriptions.itemKey(u"8F991B5A"_s, n));
-        subscriptions.setItemText(u"8F991B5A"_s, 1, u"Title"_s, u"\u65e5\u672c"_s);
-        subscriptions.setItemText(u"8F991B5A"_s, 1, u"Tag"_s, u"<NEW><UNREAD>"_s);
-        subscriptions.setItemText(u"8F991B5A"_s, 2, u"Title"_s, u"Second"_s);
+        subscriptions.setItemValues(
+            u"8F991B5A"_s, 1, {{u"Title"_s, u"\u65e5\u672c"_s}, {u"Tag"_s, u"<NEW><UNREAD>"_s}});
+        subscriptions.setItemValues(u"8F991B5A"_s, 2, {{u"Title"_s, u"Second"_s}});
     }
 
     const cli::CommandResult result = cli::runList(home.path(), {});

@@ -340,8 +340,7 @@ TEST(SettingsStoreBulk, ReadSubkeyValuesIsTheSameWhereverTheKeysAreNumbered)
 
 TEST(SettingsStoreBulk, ReadsOnASecondConnectionInAnotherThread)
 {
-    // A hive file made before the compact index existed: the index is added on opening, and
-    // a reader in another thread, on its own store of the same files, reads the same.
+    // A reader in another thread, on its own store of the same files, reads the same.
     QTemporaryDir dir;
     const QString file = dir.filePath(u"machine.db"_s);
     QStringList expected;
@@ -350,15 +349,8 @@ TEST(SettingsStoreBulk, ReadsOnASecondConnectionInAnotherThread)
         fill(store);
         expected = readAll(store, kSite, {u"Title"_s, u"Tag"_s});
     }
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, "DROP INDEX vals_shown", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-
     SettingsStore store(file, SettingsStore::inMemory());
     EXPECT_EQ(readAll(store, kSite, {u"Title"_s, u"Tag"_s}), expected);
-    EXPECT_EQ(rows(file, "SELECT name FROM sqlite_master WHERE type='index' AND name='vals_shown'"),
-              QStringList{u"vals_shown"_s});
     // Written on this connection and read on the other while this one holds a batch open: the
     // reader sees what was committed before.
     store.SetValue(lm, kSite + u"\\B"_s, u"Title"_s, u"Bee"_s, TypeString);

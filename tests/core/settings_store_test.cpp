@@ -402,5 +402,5 @@ TEST(SettingsStoreFiles, AFileOfTheFirstSchemaKeepsWorking)
     EXPECT_EQ(rows(file, "SELECT name FROM keys ORDER BY id"),
               QStringList({QString(), QStringLiteral("software"), QStringLiteral("brindle"),
                            QStringLiteral("8F99"), QStringLiteral("Subscriptions")}));
-    EXPECT_EQ(rows(file, "PRAGMA user_version"), QStringList{QStringLiteral("2")});
+    EXPECT_EQ(rows(file, "PRAGMA user_version"), QStringList{QStringLiteral("3")});
 }

@@ -304,8 +304,7 @@ TEST(StoreLog, StaysSmallWhileMergesGoOnAndTheItemsReachTheFile)
     ASSERT_TRUE(QFile::copy(machine, copy));
     SettingsStore alone(copy, SettingsStore::inMemory());
     const QString title =
-        alone.GetValue(Hive::LocalMachine, world.subscriptions().itemKey(site, 1), u"Title"_s)
-            .toText();
+        alone.items(Hive::LocalMachine).value(site, 1, ItemDetails::Title).toText();
     ASSERT_TRUE(title.startsWith(u"Story "_s)) << title.toStdString();
     EXPECT_GE(title.mid(6).toInt(), 5000) << title.toStdString();
 }

@@ -60,7 +60,7 @@ void referenceMerge(FeedWorld &world, const QString &path, const QString &siteId
         return;
     for (int i = 1; i <= count; ++i) {
         tree.remove(tree.item(siteId, i));
-        world.store.DeleteKey(world.context.hive, store.itemKey(siteId, i));
+        store.removeItem(siteId, i);
     }
     NewsNode *subscription = tree.subscription(siteId);
     for (qsizetype j = 0; j < n; ++j) {
@@ -69,7 +69,7 @@ void referenceMerge(FeedWorld &world, const QString &path, const QString &siteId
     }
     store.setSiteNumber(siteId, u"Total Items"_s, qint32(n));
     for (qsizetype j = 0; j < n; ++j) {
-        world.store.CreateKey(world.context.hive, store.itemKey(siteId, int(j) + 1));
+        store.setItemValues(siteId, int(j) + 1, {});
         for (int field = 0; field < ItemDetails::fieldCount; ++field) {
             store.setItemText(siteId, int(j) + 1, ItemDetails::valueName(field),
                               Get_Element(ItemDetails::elementName(field), blocks[j]));

@@ -144,11 +144,8 @@ TEST_F(FeedMerge, EditedTitleIsANewItemAndTheFeedCanShrink)
     EXPECT_EQ(tag(5), u"<NEW><UNREAD>"_s);
     EXPECT_EQ(tag(4), u"<READ>"_s);
     EXPECT_TRUE(world.itemValue(site, 16, u"Title"_s).isEmpty());
-    world.store.SetValue(world.context.hive, world.subscriptions().itemKey(site, 16), u"x"_s, 1,
-                         TypeNumber);
-    EXPECT_TRUE(
-        world.store.GetValue(world.context.hive, world.subscriptions().itemKey(site, 16), u"x"_s)
-            .isMissing()); // the key itself is gone
+    EXPECT_TRUE(world.subscriptions().itemValues(site, {u"Title"_s}).size() == 15u)
+        << "the items past the count are gone";
     EXPECT_EQ(world.tree.subscription(site)->childCount(), 15);
 }
 

@@ -77,9 +77,9 @@ public:
     {
         subscriptions().setSiteNumber(siteId, QStringLiteral("Total Items"), qint32(items.size()));
         for (int n = 1; n <= items.size(); ++n) {
-            store.CreateKey(context.hive, subscriptions().itemKey(siteId, n));
-            subscriptions().setItemText(siteId, n, QStringLiteral("Title"), items[n - 1].first);
-            subscriptions().setItemText(siteId, n, QStringLiteral("Tag"), items[n - 1].second);
+            subscriptions().setItemValues(siteId, n,
+                                          {{QStringLiteral("Title"), items[n - 1].first},
+                                           {QStringLiteral("Tag"), items[n - 1].second}});
         }
     }
 
