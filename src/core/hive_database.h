@@ -82,15 +82,6 @@ public:
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
     const QString &fileName() const { return m_fileName; }
 
-    // Looks up the numbers of every key below path at once, for the reads that follow in the
-    // same shared read or batch.
-    void prefetchSubkeys(const QByteArray &path);
-
-    // The values named (case-folded) of every key directly below path, in one ordered scan:
-    // each key in the order of its folded path, with the values as getValue gives them.
-    void readSubkeyValues(const QByteArray &path, const QList<QByteArray> &names,
-                          const SubkeyVisitor &visit);
-
     // False while the file cannot be used (see above); a busy file is tried again next time.
     bool isAvailable();
     // Why the last try to open the file failed when the file itself is not at fault (no space
@@ -161,13 +152,6 @@ private:
     // The statement kept in cache under variant, prepared from makeSql the first time.
     sqlite3_stmt *cachedStatement(QHash<int, sqlite3_stmt *> &cache, int variant,
                                   const std::function<QByteArray()> &makeSql);
-    // The statement that reads the values named of all subkeys, for that many names.
-    sqlite3_stmt *subkeyValuesStatement(const QList<QByteArray> &names);
-    // readSubkeyValues by scans of the compact index over the runs of the keys' numbers; false
-    // when that does not fit (names the index does not hold), nothing told then.
-    bool readSubkeyValuesInRange(const QByteArray &path, const QList<QByteArray> &names,
-                                 const SubkeyVisitor &visit);
-    sqlite3_stmt *rangeValuesStatement();
     // Writes that many strings under one key.
     sqlite3_stmt *setStringsStatement(int rows, OtherValues others);
     // The values (by index) that differ from what the key holds, in order, and whether it holds
@@ -179,7 +163,6 @@ private:
                                                     OtherValues others, bool &otherNames, bool &ok);
     // Deletes a key's values but for that many names.
     sqlite3_stmt *dropOthersStatement(int names);
-    void ensureShownIndex();
 
     QString m_fileName;
     std::unique_ptr<ItemTable> m_items;
@@ -207,33 +190,13 @@ private:
     sqlite3_stmt *m_keyId = nullptr;
     sqlite3_stmt *m_insertKey = nullptr;
     sqlite3_stmt *m_hasSubkey = nullptr;
-    sqlite3_stmt *m_subkeys = nullptr;
     sqlite3_stmt *m_deleteKeyValues = nullptr;
     sqlite3_stmt *m_deleteKey = nullptr;
     sqlite3_stmt *m_renameKey = nullptr;
     sqlite3_stmt *m_keyValues = nullptr;
     sqlite3_stmt *m_deleteValue = nullptr;
-    // By the number of names read, twice that plus one when they are read from the compact index.
-    QHash<int, sqlite3_stmt *> m_subkeyValues;
-    sqlite3_stmt *m_rangeValues = nullptr;
     QHash<int, sqlite3_stmt *> m_setStrings; // by twice the number of strings, plus one to drop
     QHash<int, sqlite3_stmt *> m_dropOthers; // by the number of names kept
-    struct RangeKey
-    {
-        qsizetype offset; // of its name in names
-        qsizetype size;
-        qint64 id;
-    };
-    struct RangeBuffers
-    {
-        QByteArray names;
-        std::vector<RangeKey> keys;
-        std::vector<std::pair<qint64, int>> byId; // number, slot
-        std::vector<std::size_t> runs;            // where each run starts in byId
-        std::vector<int> slotOfId;
-        std::vector<StoreValue> values;
-    };
-    RangeBuffers m_rangeBuffers;
     struct WriteBuffers
     {
         std::vector<QByteArray> texts; // the values' texts, as UTF-8
@@ -241,7 +204,6 @@ private:
         std::vector<std::size_t> changed;
     };
     WriteBuffers m_writeBuffers;
-    bool m_hasShownIndex = false;
 };
 
 } // namespace brindle

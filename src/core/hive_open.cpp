@@ -206,14 +206,14 @@ bool HiveDatabase::openDatabase()
 
 void HiveDatabase::close()
 {
-    for (sqlite3_stmt **statement : {&m_get, &m_set, &m_setById, &m_keyId, &m_insertKey,
-                                     &m_hasSubkey, &m_subkeys, &m_deleteKeyValues, &m_deleteKey,
-                                     &m_renameKey, &m_keyValues, &m_deleteValue, &m_rangeValues}) {
+    for (sqlite3_stmt **statement :
+         {&m_get, &m_set, &m_setById, &m_keyId, &m_insertKey, &m_hasSubkey, &m_deleteKeyValues,
+          &m_deleteKey, &m_renameKey, &m_keyValues, &m_deleteValue}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
     m_items->releaseStatements();
-    for (QHash<int, sqlite3_stmt *> *statements : {&m_subkeyValues, &m_setStrings, &m_dropOthers}) {
+    for (QHash<int, sqlite3_stmt *> *statements : {&m_setStrings, &m_dropOthers}) {
         for (sqlite3_stmt *statement : std::as_const(*statements))
             sqlite3_finalize(statement);
         statements->clear();

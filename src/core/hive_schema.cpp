@@ -1,39 +1,11 @@
-// HiveDatabase: the tables of each schema version, the steps from one to the next, and the
-// compact index of the values a start reads.
+// HiveDatabase: the tables of each schema version and the steps from one to the next.
 #include "core/hive_database.h"
 
-#include "core/hive_sql.h"
 #include "core/item_table.h"
 
 #include <sqlite3.h>
 
 namespace brindle {
-
-using hivesql::shownCondition;
-
-void HiveDatabase::ensureShownIndex()
-{
-    // A start reads the title and tag of every cached item. In the values table they lie among
-    // the items' long texts, so reading them would read the whole file; this index holds just
-    // them. An older program keeps it up to date like any index, so the schema stays the same.
-    // Made once, when a write can get through; until then reads take the table.
-    const char *exists = "SELECT 1 FROM sqlite_master WHERE type='index' AND name='vals_shown'";
-    const auto present = [this, exists] {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(m_db, exists, -1, &statement, nullptr) != SQLITE_OK)
-            return false;
-        const bool found = sqlite3_step(statement) == SQLITE_ROW;
-        sqlite3_finalize(statement);
-        return found;
-    };
-    m_hasShownIndex = present();
-    if (m_hasShownIndex)
-        return;
-    const QByteArray create =
-        "CREATE INDEX vals_shown ON vals(key, folded, type, value) WHERE " + shownCondition();
-    m_hasShownIndex =
-        sqlite3_exec(m_db, create.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 bool HiveDatabase::migrate(int fromVersion)
 {

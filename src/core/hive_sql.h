@@ -1,7 +1,7 @@
 #pragma once
 
-// Helpers shared by the files of HiveDatabase: binding and reading columns, the compact index's
-// names and the range of a key's subkeys.
+// Helpers shared by the files of HiveDatabase: binding and reading columns and the range of a
+// key's subkeys.
 
 #include "core/store_value.h"
 
@@ -11,32 +11,10 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <iterator>
-
 namespace brindle::hivesql {
 
 // How long a statement waits for a lock another connection holds.
 inline constexpr int kBusyTimeoutMs = 1000;
-// The values of every key that the compact index holds, case-folded, in the index's order.
-inline const char *const kShownNames[] = {"tag", "title"};
-
-inline bool isShownName(const QByteArray &name)
-{
-    return std::any_of(std::begin(kShownNames), std::end(kShownNames),
-                       [&name](const char *known) { return name == known; });
-}
-
-// The condition of the compact index, also written into every query that reads it: the query
-// planner takes the index only for a query that repeats it.
-inline QByteArray shownCondition()
-{
-    QByteArray condition = "folded IN (";
-    for (const char *name : kShownNames)
-        condition += (condition.endsWith('(') ? "'" : ",'") + QByteArray(name) + '\'';
-    return condition + ')';
-}
-
 // Unbinds, resets and so releases the read lock of a statement whatever way the caller leaves.
 class StatementScope
 {

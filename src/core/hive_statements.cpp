@@ -6,12 +6,7 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 namespace brindle {
-
-using hivesql::isShownName;
-using hivesql::shownCondition;
 
 namespace {
 
@@ -57,8 +52,6 @@ bool HiveDatabase::prepareStatements()
            prepare("SELECT id FROM keys WHERE folded=?1", &m_keyId) &&
            prepare("INSERT OR IGNORE INTO keys(folded, name) VALUES(?1, ?2)", &m_insertKey) &&
            prepare("SELECT 1 FROM keys WHERE folded>?1 AND folded<?2 LIMIT 1", &m_hasSubkey) &&
-           prepare("SELECT folded, id FROM keys WHERE folded>?1 AND folded<?2 ORDER BY folded",
-                   &m_subkeys) &&
            prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1)",
                    &m_deleteKeyValues) &&
            prepare("DELETE FROM keys WHERE folded=?1", &m_deleteKey) &&
@@ -123,38 +116,6 @@ sqlite3_stmt *HiveDatabase::setStringsStatement(int rows, OtherValues others)
             sql += "name=excluded.name, ";
         return sql + "type=excluded.type, value=excluded.value";
     });
-}
-
-sqlite3_stmt *HiveDatabase::subkeyValuesStatement(const QList<QByteArray> &names)
-{
-    const bool useShownIndex =
-        m_hasShownIndex && std::all_of(names.begin(), names.end(), isShownName);
-    const int count = int(names.size());
-    return cachedStatement(
-        m_subkeyValues, count * 2 + (useShownIndex ? 1 : 0), [=]() -> QByteArray {
-            // The keys' own index gives them in order of their folded paths; each key's values are
-            // then found by its number, so other values of the key, however long, are never read.
-            QByteArray sql =
-                "SELECT k.folded, v.folded, v.type, v.value FROM keys k LEFT JOIN vals v ";
-            if (useShownIndex)
-                sql += "INDEXED BY vals_shown ON v." + shownCondition() + " AND ";
-            else
-                sql += "ON ";
-            return sql + "v.key=k.id AND v.folded IN (" + numberedParameters(3, count) +
-                   ") WHERE k.folded>?1 AND k.folded<?2 ORDER BY k.folded";
-        });
-}
-
-sqlite3_stmt *HiveDatabase::rangeValuesStatement()
-{
-    if (!m_rangeValues) {
-        const QByteArray sql =
-            "SELECT key, folded, type, value FROM vals INDEXED BY vals_shown WHERE " +
-            shownCondition() + " AND key BETWEEN ?1 AND ?2";
-        if (!prepare(sql.constData(), &m_rangeValues))
-            m_rangeValues = nullptr;
-    }
-    return m_rangeValues;
 }
 
 } // namespace brindle

@@ -50,13 +50,6 @@ HiveDatabase &SettingsStore::database(Hive hive)
     return hive == Hive::LocalMachine ? *m_localMachine : *m_currentUser;
 }
 
-void SettingsStore::prefetchKeys(Hive hive, const QString &keyPath)
-{
-    const QByteArray &path = foldedUtf8(keyPath, m_path);
-    if (!path.isEmpty() && isValidKeyPath(path))
-        database(hive).prefetchSubkeys(path);
-}
-
 void SettingsStore::setStrings(Hive hive, const QString &keyPath,
                                const QList<QPair<QString, QString>> &namesAndTexts,
                                OtherValues others)
@@ -71,21 +64,6 @@ void SettingsStore::setStrings(Hive hive, const QString &keyPath,
         values.push_back({foldedUtf8(name, folded), name.toUtf8(), text});
     }
     database(hive).setStrings(path, values, others);
-}
-
-void SettingsStore::readSubkeyValues(Hive hive, const QString &keyPath,
-                                     const QStringList &valueNames, const SubkeyVisitor &visit)
-{
-    const QByteArray &path = foldedUtf8(keyPath, m_path);
-    if (path.isEmpty() || !isValidKeyPath(path))
-        return;
-    QList<QByteArray> names;
-    names.reserve(valueNames.size());
-    for (const QString &name : valueNames) {
-        QByteArray folded;
-        names << foldedUtf8(name, folded);
-    }
-    database(hive).readSubkeyValues(path, names, visit);
 }
 
 void SettingsStore::beginBatch(Hive hive)

@@ -57,22 +57,11 @@ public:
     bool MoveKey(Hive hive, const QString &keyPath, const QString &newPath);
     void DeleteValue(Hive hive, const QString &keyPath, const QString &valueName);
 
-    // A hint before reading many keys below keyPath: their look-ups are done in one go. Changes
-    // no result.
-    void prefetchKeys(Hive hive, const QString &keyPath);
-
     // Writes string values under one key, each as SetValue with TypeString would, as one
     // operation that finds the key once.
     void setStrings(Hive hive, const QString &keyPath,
                     const QList<QPair<QString, QString>> &namesAndTexts,
                     OtherValues others = OtherValues::Keep);
-
-    // The values named of every key directly below keyPath, in one ordered read: visit is told
-    // of each key, in order of its case-folded name, with the values in the order of
-    // valueNames, each what GetValue would give. A start reads every cached item this way
-    // instead of value by value. visit must not use the store: the read is still going on.
-    void readSubkeyValues(Hive hive, const QString &keyPath, const QStringList &valueNames,
-                          const SubkeyVisitor &visit);
 
     // Runs the operations between them on one hive as a single transaction; see StoreBatch.
     // endBatch is true when the batch was stored whole (or joined an outer one not yet failed).

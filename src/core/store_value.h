@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QByteArrayView>
 #include <QString>
 #include <QVariant>
 
-#include <functional>
 #include <optional>
-#include <vector>
 
 namespace brindle {
 
@@ -54,10 +51,6 @@ enum class OtherValues
     Keep,
     Drop
 };
-
-// Told of each key by a read of the values of many sibling keys: the key's own name, case-folded
-// and UTF-8 encoded, and the values asked for, in the order asked for (the visitor may take them).
-using SubkeyVisitor = std::function<void(QByteArrayView name, std::vector<StoreValue> &values)>;
 
 // The value types a writer may store.
 enum ValueType : int

@@ -26,8 +26,7 @@ QStringList contents(const QString &file)
                       "v.value FROM keys k LEFT JOIN vals v ON v.key=k.id ORDER BY k.id, v.folded");
 }
 
-// What readSubkeyValues told, one line per key: its name and its values as GetValue would
-// show them.
+// A value as a line of readEach shows it.
 QString shown(const StoreValue &value)
 {
     switch (value.kind()) {
@@ -41,20 +40,7 @@ QString shown(const StoreValue &value)
     return u"'"_s + value.toText() + u"'"_s;
 }
 
-QStringList readAll(SettingsStore &store, const QString &path, const QStringList &names)
-{
-    QStringList told;
-    store.readSubkeyValues(lm, path, names,
-                           [&told](QByteArrayView name, std::vector<StoreValue> &values) {
-                               QString line = QString::fromUtf8(name);
-                               for (const StoreValue &value : values)
-                                   line += u' ' + shown(value);
-                               told << line;
-                           });
-    return told;
-}
-
-// The same, value by value.
+// One line per subkey: its name and the values named.
 QStringList readEach(SettingsStore &store, const QString &path, const QStringList &subkeys,
                      const QStringList &names)
 {
@@ -279,90 +265,37 @@ TEST(SettingsStoreBulk, AKeyThatCannotMoveStaysAsItWas)
     }
 }
 
-TEST(SettingsStoreBulk, ReadSubkeyValuesTellsWhatGetValueGives)
-{
-    SettingsStore store(SettingsStore::inMemory(), SettingsStore::inMemory());
-    fill(store);
-    // Every direct subkey once, in the order of the folded names; the deeper key and the
-    // sibling with a like prefix are not among them.
-    const QStringList subkeys = {u"10"_s, u"2"_s, u"a"_s, u"b"_s, u"empty"_s};
-    // Title and Tag come from the compact index; with Link the read takes the values table.
-    for (const QStringList &names : {QStringList{u"Title"_s, u"Tag"_s}, QStringList{u"TAG"_s},
-                                     QStringList{u"Link"_s, u"tag"_s, u"Title"_s, u"Nothing"_s}}) {
-        SCOPED_TRACE(names.join(u',').toStdString());
-        EXPECT_EQ(readAll(store, kSite, names), readEach(store, kSite, subkeys, names));
-    }
-    EXPECT_EQ(readAll(store, kSite, {u"Title"_s}).first(), u"10 -"_s);
-    EXPECT_TRUE(readAll(store, u"No\\Such\\Key"_s, {u"Title"_s}).isEmpty());
-    EXPECT_TRUE(readAll(store, kSite, {}).isEmpty());
-}
-
-TEST(SettingsStoreBulk, ReadSubkeyValuesIsTheSameWhereverTheKeysAreNumbered)
-{
-    // A subscription's item keys numbered together; with another key's titled subkeys numbered
-    // among them; spread far apart; and in two runs, as a merge that kept the old keys and
-    // added new ones leaves them. Each read tells only the keys below the path.
-    struct Numbering
-    {
-        int items;
-        int othersEvery; // items
-        int others;
-    };
-    for (const Numbering numbering :
-         {Numbering{5, 1, 0}, Numbering{5, 1, 7}, Numbering{5, 1, 1000}, Numbering{50, 40, 1000}}) {
-        SCOPED_TRACE(::testing::Message()
-                     << numbering.items << ' ' << numbering.othersEvery << ' ' << numbering.others);
-        SettingsStore store(SettingsStore::inMemory(), SettingsStore::inMemory());
-        QStringList subkeys;
-        int other = 0;
-        for (int item = 1; item <= numbering.items; ++item) {
-            const QString subkey = QString::number(item);
-            subkeys << subkey;
-            store.CreateKey(lm, kSite + u'\\' + subkey);
-            store.SetValue(lm, kSite + u'\\' + subkey, u"Title"_s, QString(u"Item "_s + subkey),
-                           TypeString);
-            if (item != 3)
-                store.SetValue(lm, kSite + u'\\' + subkey, u"Tag"_s, u"<NEW>"_s, TypeString);
-            if (item % numbering.othersEvery != 0)
-                continue;
-            for (int k = 0; k < numbering.others; ++k) {
-                const QString key = u"Software\\Other\\"_s + QString::number(++other);
-                store.CreateKey(lm, key);
-                store.SetValue(lm, key, u"Title"_s, u"not here"_s, TypeString);
-            }
-        }
-        subkeys.sort();
-        const QStringList names = {u"Title"_s, u"Tag"_s};
-        EXPECT_EQ(readAll(store, kSite, names), readEach(store, kSite, subkeys, names));
-        EXPECT_EQ(readAll(store, kSite, names).size(), numbering.items);
-    }
-}
-
 TEST(SettingsStoreBulk, ReadsOnASecondConnectionInAnotherThread)
 {
     // A reader in another thread, on its own store of the same files, reads the same.
     QTemporaryDir dir;
     const QString file = dir.filePath(u"machine.db"_s);
+    const auto readTitles = [](SettingsStore &store) {
+        return readEach(store, kSite, {u"10"_s, u"2"_s, u"a"_s, u"B"_s, u"Empty"_s},
+                        {u"Title"_s, u"Tag"_s});
+    };
     QStringList expected;
     {
         SettingsStore store(file, SettingsStore::inMemory());
         fill(store);
-        expected = readAll(store, kSite, {u"Title"_s, u"Tag"_s});
+        expected = readTitles(store);
     }
     SettingsStore store(file, SettingsStore::inMemory());
-    EXPECT_EQ(readAll(store, kSite, {u"Title"_s, u"Tag"_s}), expected);
+    EXPECT_EQ(readTitles(store), expected);
     // Written on this connection and read on the other while this one holds a batch open: the
     // reader sees what was committed before.
     store.SetValue(lm, kSite + u"\\B"_s, u"Title"_s, u"Bee"_s, TypeString);
     StoreBatch batch(store, lm);
     store.SetValue(lm, kSite + u"\\B"_s, u"Title"_s, u"not yet"_s, TypeString);
     QStringList told;
-    std::thread reader([&file, &told] {
+    std::thread reader([&file, &told, &readTitles] {
         SettingsStore second(file, SettingsStore::inMemory());
-        told = readAll(second, kSite, {u"Title"_s, u"Tag"_s});
+        told = readTitles(second);
     });
     reader.join();
     EXPECT_TRUE(batch.commit());
-    expected.replace(expected.indexOf(u"b - '<UNREAD>'"_s), u"b 'Bee' '<UNREAD>'"_s);
+    const qsizetype b = expected.indexOf(u"B - '<UNREAD>'"_s);
+    ASSERT_GE(b, 0) << expected.join(u'\n').toStdString();
+    expected.replace(b, u"B 'Bee' '<UNREAD>'"_s);
     EXPECT_EQ(told, expected);
 }
