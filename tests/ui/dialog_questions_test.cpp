@@ -9,6 +9,7 @@
 #include "ui/main_window.h"
 #include "ui/options_dialog.h"
 #include "ui/three_state_box.h"
+#include "ui/window_test_doubles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,12 +28,6 @@ using namespace brindle::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class OfflineQuery : public platform::ConnectionQuery
-{
-public:
-    platform::ConnectionState query() override { return {}; }
-};
 
 // What the next message box showed: the window it belongs to and its default answer.
 struct SeenBox

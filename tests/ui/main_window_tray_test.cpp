@@ -7,6 +7,7 @@
 #include "platform/network_state.h"
 #include "ui/alert_center.h"
 #include "ui/tray_icon.h"
+#include "ui/window_test_doubles.h"
 
 #include <QLabel>
 #include <QTest>
@@ -18,12 +19,6 @@ using namespace brindle::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class OfflineQuery : public platform::ConnectionQuery
-{
-public:
-    platform::ConnectionState query() override { return {}; }
-};
 
 // The window's own alerts and tray icon, connected to the news and to the window.
 TEST(MainWindowTray, NewsInTheTrayBlinksAndAlertsAndADoubleClickBringsTheWindowBack)

@@ -11,6 +11,7 @@
 #include "platform/user_name.h"
 #include "ui/main_window.h"
 #include "ui/single_instance.h"
+#include "ui/window_test_doubles.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,15 +26,10 @@
 #include <sqlite3.h>
 
 using namespace brindle;
+using namespace brindle::testing;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class OfflineQuery : public platform::ConnectionQuery
-{
-public:
-    platform::ConnectionState query() override { return {}; }
-};
 
 class StartUpProblemsTest : public ::testing::Test
 {
