@@ -54,8 +54,7 @@ public:
         QString text;
     };
     // Writes several strings under one key as one operation, looking the key up once.
-    void setStrings(const QByteArray &path, const std::vector<NamedText> &values,
-                    OtherValues others = OtherValues::Keep);
+    void setStrings(const QByteArray &path, const std::vector<NamedText> &values);
     // True when it made the key.
     bool createKey(const QByteArray &path, const QByteArray &spelling);
     void deleteKey(const QByteArray &path);
@@ -153,16 +152,12 @@ private:
     sqlite3_stmt *cachedStatement(QHash<int, sqlite3_stmt *> &cache, int variant,
                                   const std::function<QByteArray()> &makeSql);
     // Writes that many strings under one key.
-    sqlite3_stmt *setStringsStatement(int rows, OtherValues others);
-    // The values (by index) that differ from what the key holds, in order, and whether it holds
-    // values of other names; every value when a name comes twice. texts are the values' texts
-    // as UTF-8.
+    sqlite3_stmt *setStringsStatement(int rows);
+    // The values (by index) that differ from what the key holds, in order; every value when a
+    // name comes twice. texts are the values' texts as UTF-8.
     const std::vector<std::size_t> &differingValues(qint64 key,
                                                     const std::vector<NamedText> &values,
-                                                    const std::vector<QByteArray> &texts,
-                                                    OtherValues others, bool &otherNames, bool &ok);
-    // Deletes a key's values but for that many names.
-    sqlite3_stmt *dropOthersStatement(int names);
+                                                    const std::vector<QByteArray> &texts, bool &ok);
 
     QString m_fileName;
     std::unique_ptr<ItemTable> m_items;
@@ -195,8 +190,7 @@ private:
     sqlite3_stmt *m_renameKey = nullptr;
     sqlite3_stmt *m_keyValues = nullptr;
     sqlite3_stmt *m_deleteValue = nullptr;
-    QHash<int, sqlite3_stmt *> m_setStrings; // by twice the number of strings, plus one to drop
-    QHash<int, sqlite3_stmt *> m_dropOthers; // by the number of names kept
+    QHash<int, sqlite3_stmt *> m_setStrings; // by the number of strings
     struct WriteBuffers
     {
         std::vector<QByteArray> texts; // the values' texts, as UTF-8

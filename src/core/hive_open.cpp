@@ -213,11 +213,9 @@ void HiveDatabase::close()
         *statement = nullptr;
     }
     m_items->releaseStatements();
-    for (QHash<int, sqlite3_stmt *> *statements : {&m_setStrings, &m_dropOthers}) {
-        for (sqlite3_stmt *statement : std::as_const(*statements))
-            sqlite3_finalize(statement);
-        statements->clear();
-    }
+    for (sqlite3_stmt *statement : std::as_const(m_setStrings))
+        sqlite3_finalize(statement);
+    m_setStrings.clear();
     m_inSharedRead = false;
     m_inBatch = false;
     m_keyIds.clear();

@@ -21,8 +21,7 @@ constexpr std::size_t kValuesPerStatement = 16;
 
 } // namespace
 
-void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedText> &values,
-                              OtherValues others)
+void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedText> &values)
 {
     if (values.empty() || !writable())
         return;
@@ -37,14 +36,12 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
             texts[i] = values[i].text.toUtf8();
         // Only values that differ from what the key holds are written: a merge writes most of
         // an item's values again as they were, and rows left alone cost no page writes.
-        bool otherNames = false;
-        const std::vector<std::size_t> &changed =
-            differingValues(*key, values, texts, others, otherNames, ok);
+        const std::vector<std::size_t> &changed = differingValues(*key, values, texts, ok);
         // Several values to a statement: a statement's run costs about as much as the row it
         // writes.
         for (std::size_t first = 0; ok && first < changed.size(); first += kValuesPerStatement) {
             const std::size_t rows = std::min(changed.size() - first, kValuesPerStatement);
-            sqlite3_stmt *statement = setStringsStatement(int(rows), others);
+            sqlite3_stmt *statement = setStringsStatement(int(rows));
             if (!(ok = statement != nullptr))
                 break;
             sqlite3_bind_int64(statement, 1, *key);
@@ -57,15 +54,6 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
             }
             ok = stepDone(statement);
         }
-        if (ok && others == OtherValues::Drop && otherNames) {
-            sqlite3_stmt *statement = dropOthersStatement(int(values.size()));
-            if ((ok = statement != nullptr)) {
-                sqlite3_bind_int64(statement, 1, *key);
-                for (std::size_t i = 0; i < values.size(); ++i)
-                    bindText(statement, int(i) + 2, values[i].name);
-                ok = stepDone(statement);
-            }
-        }
     }
     endWrite(ok);
 }
@@ -73,7 +61,6 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
 const std::vector<std::size_t> &HiveDatabase::differingValues(qint64 key,
                                                               const std::vector<NamedText> &values,
                                                               const std::vector<QByteArray> &texts,
-                                                              OtherValues others, bool &otherNames,
                                                               bool &ok)
 {
     WriteBuffers &buffers = m_writeBuffers;
@@ -85,13 +72,11 @@ const std::vector<std::size_t> &HiveDatabase::differingValues(qint64 key,
         byName[i] = i;
     std::sort(byName.begin(), byName.end(),
               [&values](std::size_t a, std::size_t b) { return values[a].name < values[b].name; });
-    otherNames = false;
     // A name given twice is written twice, in order, the later over the earlier.
     for (std::size_t k = 1; k < byName.size(); ++k) {
         if (values[byName[k - 1]].name == values[byName[k]].name) {
             for (std::size_t i = 0; i < values.size(); ++i)
                 changed.push_back(i);
-            otherNames = true;
             return changed;
         }
     }
@@ -104,16 +89,12 @@ const std::vector<std::size_t> &HiveDatabase::differingValues(qint64 key,
         const QByteArrayView folded = columnBytes(m_keyValues, 0);
         while (next < byName.size() && QByteArrayView(values[byName[next]].name) < folded)
             changed.push_back(byName[next++]);
-        if (next == byName.size() || QByteArrayView(values[byName[next]].name) != folded) {
-            otherNames = true;
-            continue;
-        }
+        if (next == byName.size() || QByteArrayView(values[byName[next]].name) != folded)
+            continue; // a value of another name
         const std::size_t i = byName[next++];
         const bool same = sqlite3_column_int(m_keyValues, 2) == TypeString &&
                           sqlite3_column_type(m_keyValues, 3) == SQLITE_TEXT &&
-                          columnBytes(m_keyValues, 3) == QByteArrayView(texts[i]) &&
-                          (others == OtherValues::Keep ||
-                           columnBytes(m_keyValues, 1) == QByteArrayView(values[i].spelling));
+                          columnBytes(m_keyValues, 3) == QByteArrayView(texts[i]);
         if (!same)
             changed.push_back(i);
     }

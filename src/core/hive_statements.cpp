@@ -8,19 +8,6 @@
 
 namespace brindle {
 
-namespace {
-
-// "?first,?first+1,..." for count parameters.
-QByteArray numberedParameters(int first, int count)
-{
-    QByteArray list;
-    for (int i = 0; i < count; ++i)
-        list += (i > 0 ? ",?" : "?") + QByteArray::number(first + i);
-    return list;
-}
-
-} // namespace
-
 bool HiveDatabase::prepare(const char *sql, sqlite3_stmt **statement)
 {
     return check(sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, statement, nullptr));
@@ -88,18 +75,9 @@ bool HiveDatabase::stepDone(sqlite3_stmt *statement)
     return check(rc);
 }
 
-sqlite3_stmt *HiveDatabase::dropOthersStatement(int names)
+sqlite3_stmt *HiveDatabase::setStringsStatement(int rows)
 {
-    return cachedStatement(m_dropOthers, names, [names]() -> QByteArray {
-        return "DELETE FROM vals WHERE key=?1 AND folded NOT IN (" + numberedParameters(2, names) +
-               ')';
-    });
-}
-
-sqlite3_stmt *HiveDatabase::setStringsStatement(int rows, OtherValues others)
-{
-    const int variant = rows * 2 + (others == OtherValues::Drop ? 1 : 0);
-    return cachedStatement(m_setStrings, variant, [rows, others]() -> QByteArray {
+    return cachedStatement(m_setStrings, rows, [rows]() -> QByteArray {
         // Rows in one statement are written in their order, a later one over an earlier one of
         // the same name, as separate statements would.
         QByteArray sql = "INSERT INTO vals(key, folded, name, type, value) VALUES";
@@ -109,12 +87,9 @@ sqlite3_stmt *HiveDatabase::setStringsStatement(int rows, OtherValues others)
                    QByteArray::number(column + 1) + ',' + QByteArray::number(TypeString) + ",?" +
                    QByteArray::number(column + 2) + ')';
         }
-        // A value written over keeps the spelling it was first written with, unless the key is
-        // to hold what a key made again would: the spelling of this write then.
-        sql += " ON CONFLICT(key, folded) DO UPDATE SET ";
-        if (others == OtherValues::Drop)
-            sql += "name=excluded.name, ";
-        return sql + "type=excluded.type, value=excluded.value";
+        // A value written over keeps the spelling it was first written with.
+        return sql + " ON CONFLICT(key, folded) DO UPDATE SET type=excluded.type, "
+                     "value=excluded.value";
     });
 }
 

@@ -96,7 +96,6 @@ enum Statement
     ItemAt,
     SetTitle,
     SetTag,
-    SetLong,
     AddItem,
     UpdateItem,
     DropItem,
@@ -106,8 +105,20 @@ enum Statement
     RemoveStates,
     CutAfter,
     Settle,
-    StatementCount
+    SetLong, // one for each long value's column, by its field number
+    StatementCount = SetLong + ItemDetails::fieldCount
 };
+
+// Where a value's column stands in the rows the reads give: position, item, title, tag, then
+// Link .. Releasedate.
+int resultColumn(int column)
+{
+    if (column == ItemDetails::Title)
+        return 2;
+    if (column == ItemTable::tagColumn)
+        return 3;
+    return 3 + column;
+}
 
 // Every value of the item at ?1, ?2: title, tag, then the long ones.
 QByteArray allValuesSql(const char *where)
@@ -196,8 +207,8 @@ StoreValue ItemTable::value(const QString &site, int position, int column)
     const bool isShort = column == ItemDetails::Title || column == tagColumn;
     static const QByteArray allSql = allValuesSql("s.site = ?1 AND s.position = ?2");
     sqlite3_stmt *query =
-        isShort ? statement(ShortValues, "SELECT title, tag FROM item_states WHERE site = ?1 "
-                                         "AND position = ?2")
+        isShort ? statement(ShortValues, "SELECT position, item, title, tag FROM item_states "
+                                         "WHERE site = ?1 AND position = ?2")
                 : statement(AllValues, allSql.constData());
     if (!query)
         return {};
@@ -209,10 +220,7 @@ StoreValue ItemTable::value(const QString &site, int position, int column)
         m_db.check(rc);
         return {};
     }
-    if (isShort)
-        return columnValue(query, column == tagColumn ? 1 : 0);
-    // position, item, title, tag, then Link .. Releasedate
-    return columnValue(query, 3 + column);
+    return columnValue(query, resultColumn(column));
 }
 
 qint64 ItemTable::idAt(const QByteArray &site, int position, bool &ok)
@@ -253,22 +261,20 @@ void ItemTable::setText(const QString &site, int position, int column, const QSt
         const qint64 id = idAt(folded, position, ok);
         if (!ok || id == 0)
             return ok;
-        // One statement per column, made when first needed.
-        const QByteArray name = ItemDetails::valueName(column).toLower().toLatin1();
-        sqlite3_stmt *update = nullptr;
-        const QByteArray sql = "UPDATE items SET " + name + " = ?2 WHERE id = ?1";
-        if (!m_db.prepare(sql.constData(), &update))
+        const QByteArray sql = "UPDATE items SET " +
+                               ItemDetails::valueName(column).toLower().toLatin1() +
+                               " = ?2 WHERE id = ?1";
+        sqlite3_stmt *update = statement(SetLong + column, sql.constData());
+        if (!update)
             return false;
         sqlite3_bind_int64(update, 1, id);
         bindValue(update, 2, text);
-        ok = step(update);
-        sqlite3_finalize(update);
-        return ok;
+        return step(update);
     });
 }
 
 void ItemTable::setTexts(const QString &site, int position,
-                         const std::vector<std::pair<int, QString>> &texts, OtherValues others)
+                         const std::vector<std::pair<int, QString>> &texts)
 {
     Values values;
     qint64 id = 0;
@@ -277,12 +283,9 @@ void ItemTable::setTexts(const QString &site, int position,
         values = std::move(item.values);
     }
     ItemDetails details;
-    QString tag;
-    if (others == OtherValues::Keep) {
-        for (int field = 0; field < ItemDetails::fieldCount; ++field)
-            details[field] = values[std::size_t(field)].toText();
-        tag = values[tagColumn].toText();
-    }
+    for (int field = 0; field < ItemDetails::fieldCount; ++field)
+        details[field] = values[std::size_t(field)].toText();
+    QString tag = values[tagColumn].toText();
     for (const auto &[column, text] : texts) {
         if (column == tagColumn)
             tag = text;
@@ -342,7 +345,8 @@ void ItemTable::visit(const QString &site, const std::vector<int> &columns, cons
         return;
     bool onlyShort = true;
     for (const int column : columns)
-        onlyShort = onlyShort && (column == ItemDetails::Title || column == tagColumn);
+        onlyShort =
+            onlyShort && (column == ItemDetails::Title || column == tagColumn || column < 0);
     static const QByteArray allSql = allValuesSql("s.site = ?1");
     sqlite3_stmt *query = onlyShort ? statement(ShortRows, "SELECT position, item, title, tag "
                                                            "FROM item_states WHERE site = ?1 "
@@ -358,11 +362,8 @@ void ItemTable::visit(const QString &site, const std::vector<int> &columns, cons
         values.resize(columns.size()); // the visitor may have taken them
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const int column = columns[k];
-            const int at = column == ItemDetails::Title                     ? 2
-                           : column == tagColumn                            ? 3
-                           : column > 0 && column < ItemDetails::fieldCount ? 3 + column
-                                                                            : -1;
-            values[k] = at < 0 ? StoreValue() : columnValue(query, at);
+            const bool kept = column >= 0 && column < columnCount;
+            values[k] = kept ? columnValue(query, resultColumn(column)) : StoreValue();
         }
         visit(sqlite3_column_int(query, 0), values);
     }
@@ -388,10 +389,8 @@ std::vector<ItemTable::Stored> ItemTable::stored(const QString &site, int first,
         Stored &item = items.emplace_back();
         item.position = sqlite3_column_int(query, 0);
         item.id = sqlite3_column_int64(query, 1);
-        item.values[ItemDetails::Title] = columnValue(query, 2);
-        item.values[tagColumn] = columnValue(query, 3);
-        for (int field = 1; field < ItemDetails::fieldCount; ++field)
-            item.values[std::size_t(field)] = columnValue(query, 3 + field);
+        for (int column = 0; column < columnCount; ++column)
+            item.values[std::size_t(column)] = columnValue(query, resultColumn(column));
     }
     m_db.check(rc);
     return items;

@@ -47,10 +47,9 @@ public:
     StoreValue value(const QString &site, int position, int column);
     // Writes a text into an item that exists.
     void setText(const QString &site, int position, int column, const QString &text);
-    // Writes the texts into the item at position, making it when missing; with Drop, the
-    // columns not given become missing.
+    // Writes the texts into the item at position, making it when missing.
     void setTexts(const QString &site, int position,
-                  const std::vector<std::pair<int, QString>> &texts, OtherValues others);
+                  const std::vector<std::pair<int, QString>> &texts);
     void removeItem(const QString &site, int position);
     // Every item of the subscription goes.
     void removeAll(const QString &site);

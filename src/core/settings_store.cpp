@@ -51,8 +51,7 @@ HiveDatabase &SettingsStore::database(Hive hive)
 }
 
 void SettingsStore::setStrings(Hive hive, const QString &keyPath,
-                               const QList<QPair<QString, QString>> &namesAndTexts,
-                               OtherValues others)
+                               const QList<QPair<QString, QString>> &namesAndTexts)
 {
     const QByteArray &path = foldedUtf8(keyPath, m_path);
     if (!isValidKeyPath(path))
@@ -63,7 +62,7 @@ void SettingsStore::setStrings(Hive hive, const QString &keyPath,
         QByteArray folded;
         values.push_back({foldedUtf8(name, folded), name.toUtf8(), text});
     }
-    database(hive).setStrings(path, values, others);
+    database(hive).setStrings(path, values);
 }
 
 void SettingsStore::beginBatch(Hive hive)

@@ -60,8 +60,7 @@ public:
     // Writes string values under one key, each as SetValue with TypeString would, as one
     // operation that finds the key once.
     void setStrings(Hive hive, const QString &keyPath,
-                    const QList<QPair<QString, QString>> &namesAndTexts,
-                    OtherValues others = OtherValues::Keep);
+                    const QList<QPair<QString, QString>> &namesAndTexts);
 
     // Runs the operations between them on one hive as a single transaction; see StoreBatch.
     // endBatch is true when the batch was stored whole (or joined an outer one not yet failed).

@@ -44,14 +44,6 @@ private:
     qint32 m_number = 0;
 };
 
-// What a write of several values under a key does with the key's values of other names: Drop
-// leaves the key holding what a key deleted and made again with those values would.
-enum class OtherValues
-{
-    Keep,
-    Drop
-};
-
 // The value types a writer may store.
 enum ValueType : int
 {

@@ -263,7 +263,7 @@ void SubscriptionStore::setItemValues(const QString &siteId, int number,
     texts.reserve(std::size_t(namesAndTexts.size()));
     for (const auto &[name, text] : namesAndTexts)
         texts.emplace_back(ItemTable::columnOf(name), text);
-    items().setTexts(siteId, number, texts, OtherValues::Keep);
+    items().setTexts(siteId, number, texts);
 }
 
 void SubscriptionStore::removeItem(const QString &siteId, int number)

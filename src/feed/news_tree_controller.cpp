@@ -250,25 +250,23 @@ void NewsTreeController::LOAD_Subscriptions()
     added.reserve(std::size_t(siteIds.size()));
     for (const QString &siteId : siteIds)
         added.push_back(addSiteNodeWithoutItems(siteId));
-    // The splash moves on as the items come, the longer part.
-    const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
-    if (!preserveNew) {
-        // New items of the last run become unread ones all at once, not item by item.
-        std::vector<std::pair<QString, int>> counts;
-        counts.reserve(added.size());
-        for (std::size_t i = 0; i < added.size(); ++i) {
-            if (added[i]) {
-                const QString &siteId = siteIds.at(qsizetype(i));
-                counts.emplace_back(siteId,
-                                    m_subscriptions.siteValue(siteId, kTotalItems).toNumber());
-            }
-        }
-        m_subscriptions.items().settleNewItems(counts, status::isNew(), status::read());
+    // Each shown subscription's count, read once for the two steps below.
+    std::vector<std::pair<QString, int>> counts;
+    counts.reserve(added.size());
+    for (std::size_t i = 0; i < added.size(); ++i) {
+        const QString &siteId = siteIds.at(qsizetype(i));
+        counts.emplace_back(
+            siteId, added[i] ? m_subscriptions.siteValue(siteId, kTotalItems).toNumber() : 0);
     }
+    const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
+    // New items of the last run become unread ones all at once, not item by item.
+    if (!preserveNew)
+        m_subscriptions.items().settleNewItems(counts, status::isNew(), status::read());
+    // The splash moves on as the items come, the longer part.
     for (std::size_t i = 0; i < added.size(); ++i) {
         advanceSplash();
         if (added[i])
-            loadSiteItems(added[i], siteIds.at(qsizetype(i)), preserveNew);
+            loadSiteItems(added[i], counts[i].first, counts[i].second, preserveNew);
     }
     UPDATE_All_Site_Titles(false);
     UPDATE_All_Group_Titles();
@@ -321,13 +319,14 @@ NewsNode *NewsTreeController::restoreDefaultGroup()
 
 void NewsTreeController::LOAD_Site_Items(const QString &siteId)
 {
-    loadSiteItems(m_tree.subscription(siteId), siteId, m_options.isOn(Option::PreserveNewStatus));
+    loadSiteItems(m_tree.subscription(siteId), siteId,
+                  m_subscriptions.siteValue(siteId, kTotalItems).toNumber(),
+                  m_options.isOn(Option::PreserveNewStatus));
 }
 
-void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &siteId,
+void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &siteId, qint32 count,
                                        bool preserveNewOption)
 {
-    const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
     if (!subscription || count <= 0)
         return;
     const bool preserveNew = m_reloading || preserveNewOption;

@@ -74,7 +74,9 @@ private:
     NewsNode *addSiteNodeWithoutItems(const QString &siteId);
     // The option that keeps "new" marks is read once by the caller: thousands of reads of it
     // between the items' reads each went to the disk again.
-    void loadSiteItems(NewsNode *subscription, const QString &siteId, bool preserveNewOption);
+    // count: the subscription's "Total Items".
+    void loadSiteItems(NewsNode *subscription, const QString &siteId, qint32 count,
+                       bool preserveNewOption);
     // Title and tag of items 1..count, "" where an item is missing.
     std::vector<std::pair<QString, QString>> storedTitlesAndTags(const QString &siteId,
                                                                  qint32 count) const;

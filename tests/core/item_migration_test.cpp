@@ -1,5 +1,7 @@
 // A store of the layout before items had tables of their own, written here row by row as that
 // program wrote it, opened by this one.
+#include "core/app_context.h"
+#include "core/hive_database.h"
 #include "core/item_table.h"
 #include "core/settings_store.h"
 #include "support/sqlite_rows.h"
@@ -128,6 +130,9 @@ TEST(ItemMigration, MovesEveryItemAndLeavesWhatIsNoItemAsItWas)
     EXPECT_TRUE(store.takeUpgradeNotes().isEmpty()) << "told once";
     EXPECT_EQ(rows(file, "PRAGMA user_version"), QStringList{u"3"_s});
     EXPECT_TRUE(rows(file, "SELECT name FROM sqlite_master WHERE name = 'vals_shown'").isEmpty());
+    // The key the upgrade looks under is the one the program keeps its subscriptions in.
+    EXPECT_EQ(fillAppContext(store, dir.path()).subscriptionsKey.toCaseFolded().toUtf8(),
+              QByteArray(HiveDatabase::subscriptionsPath));
 }
 
 TEST(ItemMigration, AStoreThatCannotBeBroughtOverStaysAsItWas)

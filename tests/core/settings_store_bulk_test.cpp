@@ -123,46 +123,6 @@ TEST(SettingsStoreBulk, SetStringsStoresWhatSetValueWould)
         << stored.join(u'\n').toStdString();
 }
 
-TEST(SettingsStoreBulk, DroppingOtherValuesLeavesWhatAKeyMadeAgainWould)
-{
-    // A key with values of other names and kinds, written over with Drop; beside it the same
-    // key deleted and made again with the same texts.
-    QTemporaryDir dir;
-    const QString dropFile = dir.filePath(u"drop.db"_s);
-    const QString againFile = dir.filePath(u"again.db"_s);
-    const QString key = kSite + u"\\7"_s;
-    const QList<QPair<QString, QString>> values = {
-        {u"Title"_s, u"New title"_s}, {u"tag"_s, u"<READ>"_s}, {u"Link"_s, QString()}};
-    const auto prepare = [&key](SettingsStore &store) {
-        store.CreateKey(lm, key);
-        store.SetValue(lm, key, u"TITLE"_s, u"old"_s, TypeString);
-        store.SetValue(lm, key, u"Extra"_s, u"gone"_s, TypeString);
-        store.SetValue(lm, key, u"Count"_s, 3, TypeNumber);
-    };
-    {
-        SettingsStore drop(dropFile, SettingsStore::inMemory());
-        prepare(drop);
-        StoreBatch batch(drop, lm);
-        drop.setStrings(lm, key, values, OtherValues::Drop);
-        EXPECT_TRUE(batch.commit());
-    }
-    {
-        SettingsStore again(againFile, SettingsStore::inMemory());
-        prepare(again);
-        again.DeleteKey(lm, key);
-        again.CreateKey(lm, key);
-        again.setStrings(lm, key, values);
-    }
-    // The keys' numbers differ; names, spellings and values do not.
-    const auto valuesOf = [](const QString &file) {
-        return rows(file, "SELECT k.folded, v.name, v.type, v.value FROM keys k JOIN vals v ON "
-                          "v.key=k.id ORDER BY k.folded, v.folded");
-    };
-    EXPECT_EQ(valuesOf(dropFile).join(u"\n"_s).toStdString(),
-              valuesOf(againFile).join(u"\n"_s).toStdString());
-    EXPECT_FALSE(valuesOf(dropFile).join(u'\n').contains(u"gone"_s));
-}
-
 TEST(SettingsStoreBulk, WritingWhatAKeyHoldsAlreadyWritesNothingToTheFile)
 {
     QTemporaryDir dir;
@@ -172,26 +132,22 @@ TEST(SettingsStoreBulk, WritingWhatAKeyHoldsAlreadyWritesNothingToTheFile)
     QList<QPair<QString, QString>> values = {
         {u"Title"_s, u"Story"_s}, {u"Link"_s, QString()}, {u"Description"_s, u"Long text"_s}};
     store.CreateKey(lm, key);
-    store.setStrings(lm, key, values, OtherValues::Drop);
+    store.setStrings(lm, key, values);
     const auto logSize = [&file] { return QFileInfo(file + u"-wal"_s).size(); };
     const qint64 before = logSize();
     ASSERT_GT(before, 0);
-    for (const OtherValues others : {OtherValues::Keep, OtherValues::Drop})
-        store.setStrings(lm, key, values, others);
+    store.setStrings(lm, key, values);
     EXPECT_EQ(logSize(), before);
-    // Another spelling is a change when the key is to hold what a key made again would.
+    // Another spelling is no change: a value keeps the spelling it was first written with.
     values[0].first = u"TITLE"_s;
-    store.setStrings(lm, key, values, OtherValues::Keep);
+    store.setStrings(lm, key, values);
     EXPECT_EQ(logSize(), before);
-    store.setStrings(lm, key, values, OtherValues::Drop);
-    EXPECT_GT(logSize(), before);
-    const qint64 respelled = logSize();
     values[2].second = u"Revised"_s;
-    store.setStrings(lm, key, values, OtherValues::Keep);
-    EXPECT_GT(logSize(), respelled);
+    store.setStrings(lm, key, values);
+    EXPECT_GT(logSize(), before);
     EXPECT_EQ(store.GetValue(lm, key, u"Description"_s).toText(), u"Revised"_s);
     EXPECT_EQ(rows(file, "SELECT name FROM vals ORDER BY folded"),
-              (QStringList{u"Description"_s, u"Link"_s, u"TITLE"_s}));
+              (QStringList{u"Description"_s, u"Link"_s, u"Title"_s}));
 }
 
 TEST(SettingsStoreBulk, MovingAKeyLeavesWhatAKeyMadeThereWould)
