@@ -495,30 +495,30 @@ void ItemTable::settleNewItems(const std::vector<std::pair<QString, int>> &siteC
 {
     if (siteCounts.empty())
         return;
-    // The subscriptions and their counts go in as one JSON list of [site, count] pairs.
-    QByteArray list = "[";
-    for (const auto &[site, count] : siteCounts) {
-        if (list.size() > 1)
-            list += ',';
-        QByteArray escaped = foldedSite(site);
-        escaped.replace('\\', "\\\\").replace('"', "\\\"");
-        list += "[\"" + escaped + "\"," + QByteArray::number(count) + ']';
-    }
-    list += ']';
+    // One statement, run for each subscription's range of positions in one write: a plain
+    // range update changes each row where it lies, where a join would first collect the rows
+    // and then look each one up again.
+    const QByteArray marker = newMarker.toUtf8();
+    const QByteArray read = readMarker.toUtf8();
     write([&] {
         sqlite3_stmt *update = statement(
             Settle,
-            "UPDATE item_states SET tag = CASE WHEN replace(ifnull(tag, ''), ?2, '') = '' THEN ?3 "
-            "ELSE replace(tag, ?2, '') END FROM (SELECT value ->> 0 AS site, value ->> 1 AS "
-            "count FROM json_each(?1)) AS settled WHERE item_states.site = settled.site AND "
-            "item_states.position <= settled.count AND (tag IS NULL OR (typeof(tag) = 'text' "
-            "AND (tag = '' OR instr(tag, ?2) > 0)))");
+            "UPDATE item_states SET tag = CASE WHEN replace(ifnull(tag, ''), ?3, '') = '' THEN ?4 "
+            "ELSE replace(tag, ?3, '') END WHERE site = ?1 AND position <= ?2 AND (tag IS NULL "
+            "OR (typeof(tag) = 'text' AND (tag = '' OR instr(tag, ?3) > 0)))");
         if (!update)
             return false;
-        bindText(update, 1, list);
-        bindText(update, 2, newMarker.toUtf8());
-        bindText(update, 3, readMarker.toUtf8());
-        return step(update);
+        bindText(update, 3, marker);
+        bindText(update, 4, read);
+        for (const auto &[site, count] : siteCounts) {
+            if (count <= 0)
+                continue;
+            bindText(update, 1, foldedSite(site));
+            sqlite3_bind_int(update, 2, count);
+            if (!step(update))
+                return false;
+        }
+        return true;
     });
 }
 

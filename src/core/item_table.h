@@ -83,7 +83,8 @@ public:
     void cutAfter(const QString &site, int last);
 
     // The first start of the program: "<NEW>" leaves the tag of every item at positions up to
-    // each subscription's count, and a tag left empty reads "<READ>", in one statement.
+    // each subscription's count, and a tag left empty reads "<READ>", with one statement run
+    // for each subscription, in one write.
     void settleNewItems(const std::vector<std::pair<QString, int>> &siteCounts,
                         const QString &newMarker, const QString &readMarker);
 
