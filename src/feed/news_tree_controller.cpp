@@ -259,15 +259,19 @@ void NewsTreeController::LOAD_Subscriptions()
             siteId, added[i] ? m_subscriptions.siteValue(siteId, kTotalItems).toNumber() : 0);
     }
     const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
-    // New items of the last run become unread ones all at once, not item by item.
-    if (!preserveNew)
-        m_subscriptions.items().settleNewItems(counts, status::isNew(), status::read());
+    // New items of the last run become unread ones all at once, not item by item, and only in
+    // the subscriptions that have any: the build has just read every tag.
+    std::vector<std::pair<QString, int>> toSettle;
     // The splash moves on as the items come, the longer part.
     for (std::size_t i = 0; i < added.size(); ++i) {
         advanceSplash();
-        if (added[i])
-            loadSiteItems(added[i], counts[i].first, counts[i].second, preserveNew);
+        if (added[i]) {
+            loadSiteItems(added[i], counts[i].first, counts[i].second, preserveNew,
+                          preserveNew ? nullptr : &toSettle);
+        }
     }
+    if (!toSettle.empty())
+        m_subscriptions.items().settleNewItems(toSettle, status::isNew(), status::read());
     UPDATE_All_Site_Titles(false);
     UPDATE_All_Group_Titles();
 }
@@ -325,12 +329,14 @@ void NewsTreeController::LOAD_Site_Items(const QString &siteId)
 }
 
 void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &siteId, qint32 count,
-                                       bool preserveNewOption)
+                                       bool preserveNewOption,
+                                       std::vector<std::pair<QString, int>> *toSettle)
 {
     if (!subscription || count <= 0)
         return;
     const bool preserveNew = m_reloading || preserveNewOption;
     std::vector<std::pair<QString, QString>> stored = storedTitlesAndTags(siteId, count);
+    bool settling = false;
     // Most items of a subscription share a few tags: what a tag makes of a node is worked out
     // once per run of equal tags.
     QString lastStored;
@@ -351,10 +357,18 @@ void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &si
             image = status::imageKey(tag);
             bold = status::isBold(tag);
         }
-        if (tag != storedTag && !m_reloading)
-            m_subscriptions.setItemText(siteId, n, QStringLiteral("Tag"), tag);
+        if (tag != storedTag && !m_reloading) {
+            // The settling statement makes of each tag what is worked out here (a number an
+            // old store kept as a tag reads as digits, which never change).
+            if (toSettle)
+                settling = true;
+            else
+                m_subscriptions.setItemText(siteId, n, QStringLiteral("Tag"), tag);
+        }
         items.push_back(m_tree.makeItem(n, title, tag, image, bold));
     }
+    if (settling)
+        toSettle->emplace_back(siteId, count);
     m_tree.swapItems(subscription, std::move(items));
     m_tree.setExpanded(subscription, false);
 }
