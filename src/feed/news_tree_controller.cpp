@@ -375,6 +375,17 @@ void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &si
 
 void NewsTreeController::UPDATE_Site_Title(const QString &siteId, bool alertsOn, bool updateGroup)
 {
+    updateSiteTitle(siteId, alertsOn, updateGroup, titleOptions());
+}
+
+NewsTreeController::TitleOptions NewsTreeController::titleOptions() const
+{
+    return {m_options.isOn(Option::ShortNewMessage), m_options.isOn(Option::ColouredTitles)};
+}
+
+void NewsTreeController::updateSiteTitle(const QString &siteId, bool alertsOn, bool updateGroup,
+                                         const TitleOptions &options)
+{
     NewsNode *subscription = m_tree.subscription(siteId);
     if (m_tree.isEmpty() || !subscription)
         return;
@@ -382,9 +393,11 @@ void NewsTreeController::UPDATE_Site_Title(const QString &siteId, bool alertsOn,
     int newItems = 0;
     int unread = 0;
     int arrived = 0;
-    for (int n = 1; n <= count; ++n) {
-        NewsNode *item = m_tree.item(siteId, n);
-        if (!item)
+    // Items 1..count, each counted once: a subscription's children are its items, one node to
+    // a number.
+    for (int row = 0; row < subscription->childCount(); ++row) {
+        NewsNode *item = subscription->child(row);
+        if (item->number() < 1 || item->number() > count)
             continue;
         if (item->tag().contains(status::veryNew())) {
             m_tree.setTag(item, status::without(item->tag(), status::veryNew()));
@@ -402,7 +415,7 @@ void NewsTreeController::UPDATE_Site_Title(const QString &siteId, bool alertsOn,
         UPDATE_Group_Title(m_subscriptions.siteValue(siteId, kGroup).toText());
 
     const QString &title = subscription->tag();
-    if (m_options.isOn(Option::ShortNewMessage)) {
+    if (options.shortNewMessage) {
         m_tree.setText(subscription,
                        newItems == 0 ? title : title + QStringLiteral(" (%1)").arg(newItems));
     } else {
@@ -412,7 +425,7 @@ void NewsTreeController::UPDATE_Site_Title(const QString &siteId, bool alertsOn,
                                                  .arg(count));
     }
     qint32 colour = kPlainColour;
-    if (m_options.isOn(Option::ColouredTitles))
+    if (options.colouredTitles)
         colour = newItems > 0 ? kNewColour : unread > 0 ? kUnreadColour : kPlainColour;
     m_tree.setBackground(subscription, colour);
 
@@ -449,9 +462,10 @@ void NewsTreeController::UPDATE_Group_Title(const QString &groupId)
 
 void NewsTreeController::UPDATE_All_Site_Titles(bool alertsOn)
 {
+    const TitleOptions options = titleOptions();
     for (const QString &siteId : m_subscriptions.siteIds()) {
         advanceSplash();
-        UPDATE_Site_Title(siteId, alertsOn, false);
+        updateSiteTitle(siteId, alertsOn, false, options);
     }
 }
 

@@ -70,6 +70,15 @@ public:
     void finishActiveMerge();
 
 private:
+    // The options a title is made with, read once for many titles.
+    struct TitleOptions
+    {
+        bool shortNewMessage = false;
+        bool colouredTitles = false;
+    };
+    TitleOptions titleOptions() const;
+    void updateSiteTitle(const QString &siteId, bool alertsOn, bool updateGroup,
+                         const TitleOptions &options);
     // ADD_Site_Node without the items, the node it added (none for a subscription of no group).
     NewsNode *addSiteNodeWithoutItems(const QString &siteId);
     // The option that keeps "new" marks is read once by the caller: thousands of reads of it
