@@ -6,7 +6,7 @@
 #include "feed/news_tree_controller.h"
 #include "platform/code_page.h"
 
-#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <limits>
@@ -60,10 +60,8 @@ FeedMergeJob::~FeedMergeJob()
 
 void FeedMergeJob::completeNow()
 {
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
+    if (m_parsing.valid()) {
+        m_parsing.get();
         if (m_step == Step::Parsing)
             parsed(m_parsed);
     }
@@ -104,24 +102,26 @@ QString FeedMergeJob::fileText()
 void FeedMergeJob::start()
 {
     m_step = Step::Parsing;
-    m_worker = QThread::create([this] {
-        // Read by this object's thread only after the worker ended (the queued call below, or
+    // The parse runs on a thread of the shared pool: an update merges hundreds of feeds, and a
+    // thread of its own for each cost more than many a parse.
+    auto parsing = std::make_shared<std::promise<void>>();
+    m_parsing = parsing->get_future();
+    QThreadPool::globalInstance()->start([this, parsing] {
+        // Read by this object's thread only after the parse ended (the queued call below, or
         // the wait in the destructor).
         m_parsed = parse(fileText());
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (!m_worker)
+                if (!m_parsing.valid())
                     return; // completed at once meanwhile
-                m_worker->wait();
-                delete m_worker;
-                m_worker = nullptr;
+                m_parsing.get();
                 parsed(m_parsed);
                 scheduleSlice();
             },
             Qt::QueuedConnection);
+        parsing->set_value();
     });
-    m_worker->start();
 }
 
 bool FeedMergeJob::runNow()

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -126,7 +127,7 @@ private:
     std::function<void()> m_onStored;
     std::function<void()> m_beforeCommit;
     Step m_step = Step::Idle;
-    QThread *m_worker = nullptr;
+    std::future<void> m_parsing; // valid while a parse runs or its end is not yet taken
     std::shared_ptr<Parsed> m_parsed;
     std::unique_ptr<StoreBatch> m_batch;
     std::vector<QString> m_cachedTags;              // by item number - 1, as the tree had them
