@@ -104,7 +104,7 @@ enum Statement
     RemoveItems,
     RemoveStates,
     CutAfter,
-    Settle,
+    ReplaceTags,
     SetLong, // one for each long value's column, by its field number
     StatementCount = SetLong + ItemDetails::fieldCount
 };
@@ -490,31 +490,24 @@ void ItemTable::cutAfter(const QString &site, int last)
     });
 }
 
-void ItemTable::settleNewItems(const std::vector<std::pair<QString, int>> &siteCounts,
-                               const QString &newMarker, const QString &readMarker)
+void ItemTable::replaceTags(const std::vector<TagRun> &runs)
 {
-    if (siteCounts.empty())
+    if (runs.empty())
         return;
-    // One statement, run for each subscription's range of positions in one write: a plain
-    // range update changes each row where it lies, where a join would first collect the rows
-    // and then look each one up again.
-    const QByteArray marker = newMarker.toUtf8();
-    const QByteArray read = readMarker.toUtf8();
+    // A plain value over a range of positions: working the new tag out row by row in SQL cost
+    // as much again as writing it.
     write([&] {
         sqlite3_stmt *update = statement(
-            Settle,
-            "UPDATE item_states SET tag = CASE WHEN replace(ifnull(tag, ''), ?3, '') = '' THEN ?4 "
-            "ELSE replace(tag, ?3, '') END WHERE site = ?1 AND position <= ?2 AND (tag IS NULL "
-            "OR (typeof(tag) = 'text' AND (tag = '' OR instr(tag, ?3) > 0)))");
+            ReplaceTags, "UPDATE item_states SET tag = ?4 WHERE site = ?1 AND position BETWEEN ?2 "
+                         "AND ?3 AND ifnull(tag, '') = ?5");
         if (!update)
             return false;
-        bindText(update, 3, marker);
-        bindText(update, 4, read);
-        for (const auto &[site, count] : siteCounts) {
-            if (count <= 0)
-                continue;
-            bindText(update, 1, foldedSite(site));
-            sqlite3_bind_int(update, 2, count);
+        for (const TagRun &run : runs) {
+            bindText(update, 1, foldedSite(run.site));
+            sqlite3_bind_int(update, 2, run.first);
+            sqlite3_bind_int(update, 3, run.last);
+            bindValue(update, 4, run.to);
+            bindText(update, 5, run.from.toUtf8());
             if (!step(update))
                 return false;
         }

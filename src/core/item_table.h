@@ -82,11 +82,18 @@ public:
     // Positions after last go (the merge drops the items that were there).
     void cutAfter(const QString &site, int last);
 
-    // The first start of the program: "<NEW>" leaves the tag of every item at positions up to
-    // each subscription's count, and a tag left empty reads "<READ>", with one statement run
-    // for each subscription, in one write.
-    void settleNewItems(const std::vector<std::pair<QString, int>> &siteCounts,
-                        const QString &newMarker, const QString &readMarker);
+    // Where the tag of the items at positions first..last reads `from` (missing reads as an
+    // empty text), `to` is written over it: the first start settles new items with these,
+    // in one write.
+    struct TagRun
+    {
+        QString site;
+        int first = 0;
+        int last = 0;
+        QString from;
+        QString to;
+    };
+    void replaceTags(const std::vector<TagRun> &runs);
 
     // Creates the tables in a database being brought to the layout that has them, moving the
     // items kept as keys below subscriptionsPath (case-folded) into them. Counts what moved.

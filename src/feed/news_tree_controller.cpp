@@ -6,8 +6,24 @@
 #include "feed/icon_check.h"
 #include "feed/item_status.h"
 
+#include <optional>
+
 namespace brindle {
 namespace {
+
+// Neighbours whose tags change alike are written as one run.
+void addToRuns(std::vector<ItemTable::TagRun> &runs, const QString &siteId, int number,
+               const QString &from, const QString &to)
+{
+    if (!runs.empty()) {
+        ItemTable::TagRun &run = runs.back();
+        if (run.last == number - 1 && run.from == from && run.to == to && run.site == siteId) {
+            run.last = number;
+            return;
+        }
+    }
+    runs.push_back({siteId, number, number, from, to});
+}
 
 const QString kGroupTag = QStringLiteral("GROUP");
 const QString kTotalItems = QStringLiteral("Total Items");
@@ -259,19 +275,27 @@ void NewsTreeController::LOAD_Subscriptions()
             siteId, added[i] ? m_subscriptions.siteValue(siteId, kTotalItems).toNumber() : 0);
     }
     const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
-    // New items of the last run become unread ones all at once, not item by item, and only in
-    // the subscriptions that have any: the build has just read every tag.
-    std::vector<std::pair<QString, int>> toSettle;
+    // New items of the last run become unread ones run by run rather than item by item, each
+    // subscription's as soon as its items are read (their pages are still in the store's
+    // cache then), all in one batch from the first subscription that has any.
+    std::vector<ItemTable::TagRun> toSettle;
+    std::optional<StoreBatch> settling;
     // The splash moves on as the items come, the longer part.
     for (std::size_t i = 0; i < added.size(); ++i) {
         advanceSplash();
-        if (added[i]) {
-            loadSiteItems(added[i], counts[i].first, counts[i].second, preserveNew,
-                          preserveNew ? nullptr : &toSettle);
-        }
+        if (!added[i])
+            continue;
+        loadSiteItems(added[i], counts[i].first, counts[i].second, preserveNew,
+                      preserveNew ? nullptr : &toSettle);
+        if (toSettle.empty())
+            continue;
+        if (!settling)
+            settling.emplace(m_store, m_context.hive);
+        m_subscriptions.items().replaceTags(toSettle);
+        toSettle.clear();
     }
-    if (!toSettle.empty())
-        m_subscriptions.items().settleNewItems(toSettle, status::isNew(), status::read());
+    if (settling)
+        settling->commit();
     UPDATE_All_Site_Titles(false);
     UPDATE_All_Group_Titles();
 }
@@ -330,13 +354,12 @@ void NewsTreeController::LOAD_Site_Items(const QString &siteId)
 
 void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &siteId, qint32 count,
                                        bool preserveNewOption,
-                                       std::vector<std::pair<QString, int>> *toSettle)
+                                       std::vector<ItemTable::TagRun> *toSettle)
 {
     if (!subscription || count <= 0)
         return;
     const bool preserveNew = m_reloading || preserveNewOption;
     std::vector<std::pair<QString, QString>> stored = storedTitlesAndTags(siteId, count);
-    bool settling = false;
     // Most items of a subscription share a few tags: what a tag makes of a node is worked out
     // once per run of equal tags.
     QString lastStored;
@@ -358,17 +381,13 @@ void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &si
             bold = status::isBold(tag);
         }
         if (tag != storedTag && !m_reloading) {
-            // The settling statement makes of each tag what is worked out here (a number an
-            // old store kept as a tag reads as digits, which never change).
             if (toSettle)
-                settling = true;
+                addToRuns(*toSettle, siteId, n, storedTag, tag);
             else
                 m_subscriptions.setItemText(siteId, n, QStringLiteral("Tag"), tag);
         }
         items.push_back(m_tree.makeItem(n, title, tag, image, bold));
     }
-    if (settling)
-        toSettle->emplace_back(siteId, count);
     m_tree.swapItems(subscription, std::move(items));
     m_tree.setExpanded(subscription, false);
 }

@@ -84,10 +84,9 @@ private:
     // The option that keeps "new" marks is read once by the caller: thousands of reads of it
     // between the items' reads each went to the disk again.
     // count: the subscription's "Total Items". With toSettle, tags that lose their "new" mark
-    // are not written item by item: the subscription is added there, to be settled at once.
+    // are not written item by item: they are added there as runs, to be written at once.
     void loadSiteItems(NewsNode *subscription, const QString &siteId, qint32 count,
-                       bool preserveNewOption,
-                       std::vector<std::pair<QString, int>> *toSettle = nullptr);
+                       bool preserveNewOption, std::vector<ItemTable::TagRun> *toSettle = nullptr);
     // Title and tag of items 1..count, "" where an item is missing.
     std::vector<std::pair<QString, QString>> storedTitlesAndTags(const QString &siteId,
                                                                  qint32 count) const;
