@@ -1,0 +1,88 @@
+#include "core/compact_text.h"
+
+#include <cstring>
+#include <new>
+
+namespace brindle {
+namespace {
+
+// The header of every empty text, which needs no memory of its own.
+alignas(quint32) const char kEmpty[sizeof(quint32)] = {};
+
+} // namespace
+
+CompactText::CompactText(QStringView text)
+{
+    if (text.isNull())
+        return;
+    const qsizetype size = text.size();
+    if (size == 0) {
+        m_data = const_cast<char *>(kEmpty);
+        return;
+    }
+    // Titles have nowhere near 2^31 characters; a longer text does not fit the header.
+    if (quint64(size) > kSizeMask)
+        qBadAlloc();
+    const char16_t *source = text.utf16();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        all |= source[i];
+    const bool narrow = all < 0x100;
+    const std::size_t bytes = std::size_t(size) * (narrow ? 1 : 2);
+    m_data = static_cast<char *>(::operator new(sizeof(quint32) + bytes));
+    const quint32 header = quint32(size) | (narrow ? 0 : kWide);
+    std::memcpy(m_data, &header, sizeof header);
+    char *target = m_data + sizeof(quint32);
+    if (narrow) {
+        for (qsizetype i = 0; i < size; ++i)
+            target[i] = char(source[i]);
+    } else {
+        std::memcpy(target, source, bytes);
+    }
+}
+
+CompactText &CompactText::operator=(CompactText &&other) noexcept
+{
+    if (this != &other) {
+        release();
+        m_data = other.m_data;
+        other.m_data = nullptr;
+    }
+    return *this;
+}
+
+void CompactText::release() noexcept
+{
+    if (m_data != kEmpty)
+        ::operator delete(m_data);
+    m_data = nullptr;
+}
+
+quint32 CompactText::header() const
+{
+    quint32 value = 0;
+    if (m_data)
+        std::memcpy(&value, m_data, sizeof value);
+    return value;
+}
+
+QString CompactText::toString() const
+{
+    if (!m_data)
+        return QString();
+    // Copied as they are: QString::fromUtf16 would drop a leading byte order mark.
+    if (!isNarrow())
+        return QString(reinterpret_cast<const QChar *>(characters()), size());
+    return QString::fromLatin1(characters(), size());
+}
+
+bool CompactText::operator==(QStringView text) const
+{
+    if (text.size() != size())
+        return false;
+    if (text.isEmpty())
+        return true;
+    return isNarrow() ? text.compare(latin1()) == 0 : text == utf16();
+}
+
+} // namespace brindle
