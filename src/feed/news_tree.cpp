@@ -6,11 +6,19 @@
 
 namespace brindle {
 
+// Half a million items: a node that grows past 40 bytes takes the next heap chunk size.
+static_assert(sizeof(void *) != 8 || sizeof(NewsNode) <= 40, "an item node outgrew its chunk");
+
+NewsNode::~NewsNode()
+{
+    delete branch();
+}
+
 QString NewsNode::key() const
 {
-    if (m_kind == Kind::Item && m_parent)
-        return m_parent->key() + QString::number(m_number);
-    return m_branch ? m_branch->key : QString();
+    if (m_kind == Kind::Item)
+        return m_parent ? m_parent->key() + QString::number(m_number) : QString();
+    return branch()->key;
 }
 
 NewsTree::NewsTree() : m_collator(displayCollator()) {}
@@ -19,11 +27,9 @@ NewsTree::~NewsTree() = default;
 
 NewsTree::Children &NewsTree::childrenOf(NewsNode *parent)
 {
-    if (!parent)
-        return m_roots;
-    if (!parent->m_branch)
-        parent->m_branch = std::make_unique<NewsNode::Branch>();
-    return parent->m_branch->children;
+    // Items have no children: nothing is ever added under one.
+    Q_ASSERT(!parent || parent->branch());
+    return parent ? parent->branch()->children : m_roots;
 }
 
 int NewsTree::childCount(const NewsNode *parent) const
@@ -55,7 +61,7 @@ int NewsTree::sortedRow(const Children &children, const QString &text, const New
     int high = count;
     while (low < high) {
         const int middle = (low + high) / 2;
-        if (m_collator.compare(at(middle)->m_text, text) <= 0)
+        if (m_collator.compare(at(middle)->text(), text) <= 0)
             low = middle + 1;
         else
             high = middle;
@@ -73,7 +79,7 @@ NewsNode *NewsTree::insert(NewsNode *parent, std::unique_ptr<NewsNode> node)
 {
     Children &children = childrenOf(parent);
     const int row =
-        sorts(parent) ? sortedRow(children, node->m_text, nullptr) : int(children.size());
+        sorts(parent) ? sortedRow(children, node->text(), nullptr) : int(children.size());
     node->m_parent = parent;
     NewsNode *added = node.get();
     if (NewsTreeListener *listener = notified())
@@ -88,29 +94,28 @@ NewsNode *NewsTree::insert(NewsNode *parent, std::unique_ptr<NewsNode> node)
 NewsNode *NewsTree::addGroup(const QString &groupId, const QString &text, const QString &tag,
                              const QString &imageKey)
 {
-    auto node = std::make_unique<NewsNode>();
-    node->m_kind = NewsNode::Kind::Group;
-    node->m_branch = std::make_unique<NewsNode::Branch>();
-    node->m_branch->key = groupId;
-    node->m_text = text;
-    node->m_tag = tag;
-    node->m_imageKey = imageKey;
-    NewsNode *added = insert(nullptr, std::move(node));
+    NewsNode *added =
+        insert(nullptr, makeBranch(NewsNode::Kind::Group, groupId, text, tag, imageKey));
     m_groups.insert(groupId, added);
     return added;
+}
+
+std::unique_ptr<NewsNode> NewsTree::makeBranch(NewsNode::Kind kind, const QString &key,
+                                               const QString &text, const QString &tag,
+                                               const QString &imageKey)
+{
+    auto branch = std::make_unique<NewsNode::Branch>(NewsNode::Branch{{tag, imageKey}, key, {}});
+    std::unique_ptr<NewsNode> node(new NewsNode(kind, branch.get()));
+    branch.release(); // the node's now
+    node->m_text = CompactText(text);
+    return node;
 }
 
 NewsNode *NewsTree::addSubscription(NewsNode *group, const QString &siteId, const QString &text,
                                     const QString &tag, const QString &imageKey)
 {
-    auto node = std::make_unique<NewsNode>();
-    node->m_kind = NewsNode::Kind::Subscription;
-    node->m_branch = std::make_unique<NewsNode::Branch>();
-    node->m_branch->key = siteId;
-    node->m_text = text;
-    node->m_tag = tag;
-    node->m_imageKey = imageKey;
-    NewsNode *added = insert(group, std::move(node));
+    NewsNode *added =
+        insert(group, makeBranch(NewsNode::Kind::Subscription, siteId, text, tag, imageKey));
     m_subscriptions.insert(siteId, added);
     return added;
 }
@@ -126,12 +131,12 @@ void NewsTree::forget(NewsNode *node)
     if (node == m_selected)
         setSelected(nullptr);
     if (node->m_kind == NewsNode::Kind::Group)
-        m_groups.remove(node->m_branch->key);
+        m_groups.remove(node->branch()->key);
     else if (node->m_kind == NewsNode::Kind::Subscription)
-        m_subscriptions.remove(node->m_branch->key);
+        m_subscriptions.remove(node->branch()->key);
     else
         return; // items have no children and no index entry
-    for (const auto &child : node->m_branch->children)
+    for (const auto &child : node->branch()->children)
         forget(child.get());
 }
 
@@ -153,8 +158,10 @@ void NewsTree::remove(NewsNode *node)
 
 NewsTree::Children NewsTree::takeChildren(NewsNode *parent)
 {
-    Children &children = childrenOf(parent);
     Children taken;
+    if (parent && !parent->branch())
+        return taken;
+    Children &children = childrenOf(parent);
     if (children.empty())
         return taken;
     for (const auto &child : children)
@@ -175,12 +182,9 @@ void NewsTree::removeChildren(NewsNode *parent)
 std::unique_ptr<NewsNode> NewsTree::makeItem(int number, const QString &text, const QString &tag,
                                              const QString &imageKey, bool bold)
 {
-    auto node = std::make_unique<NewsNode>();
-    node->m_kind = NewsNode::Kind::Item;
+    std::unique_ptr<NewsNode> node(new NewsNode(NewsNode::Kind::Item, sharedLook(tag, imageKey)));
     node->m_number = number;
-    node->m_text = text;
-    node->m_tag = sharedTag(tag);
-    node->m_imageKey = imageKey;
+    node->m_text = CompactText(text);
     node->m_bold = bold;
     return node;
 }
@@ -230,7 +234,6 @@ void NewsTree::clear()
     m_groups.clear();
     m_subscriptions.clear();
     m_roots.clear();
-    m_tags.clear();
     if (NewsTreeListener *listener = notified())
         listener->treeReset();
 }
@@ -253,7 +256,7 @@ NewsNode *NewsTree::item(const QString &siteId, int number) const
     // Items are added in number order, so item n is normally the n-th child.
     if (number <= parent->childCount() && parent->child(number - 1)->m_number == number)
         return parent->child(number - 1);
-    for (const auto &child : parent->m_branch->children) {
+    for (const auto &child : parent->branch()->children) {
         if (child->m_number == number)
             return child.get();
     }
@@ -270,7 +273,7 @@ void NewsTree::setText(NewsNode *node, const QString &text)
 {
     if (node->m_text == text)
         return;
-    node->m_text = text;
+    node->m_text = CompactText(text);
     changed(node);
     NewsNode *parent = node->m_parent;
     if (!sorts(parent))
@@ -293,25 +296,36 @@ void NewsTree::setText(NewsNode *node, const QString &text)
         listener->nodeMoved();
 }
 
-const QString &NewsTree::sharedTag(const QString &tag)
+const NewsNode::Look *NewsTree::sharedLook(const QString &tag, const QString &imageKey)
 {
-    auto known = m_tags.constFind(tag);
-    if (known == m_tags.constEnd())
-        known = m_tags.insert(tag);
-    return *known;
+    // Items come in runs of the same look: the last one saves most of the look-ups.
+    if (m_lastLook && m_lastLook->tag == tag && m_lastLook->imageKey == imageKey)
+        return m_lastLook;
+    m_lastLook = &*m_looks.insert(NewsNode::Look{tag, imageKey}).first;
+    return m_lastLook;
+}
+
+void NewsTree::setLook(NewsNode *node, const QString &tag, const QString &imageKey)
+{
+    if (node->tag() == tag && node->imageKey() == imageKey)
+        return;
+    if (NewsNode::Branch *branch = node->branch()) {
+        branch->tag = tag;
+        branch->imageKey = imageKey;
+    } else {
+        node->m_look = sharedLook(tag, imageKey);
+    }
+    changed(node);
 }
 
 void NewsTree::setTag(NewsNode *node, const QString &tag)
 {
-    if (node->m_kind == NewsNode::Kind::Item)
-        assign(node, &NewsNode::m_tag, sharedTag(tag));
-    else
-        assign(node, &NewsNode::m_tag, tag);
+    setLook(node, tag, node->imageKey());
 }
 
 void NewsTree::setImageKey(NewsNode *node, const QString &imageKey)
 {
-    assign(node, &NewsNode::m_imageKey, imageKey);
+    setLook(node, node->tag(), imageKey);
 }
 
 void NewsTree::setBold(NewsNode *node, bool bold)
@@ -331,11 +345,13 @@ void NewsTree::setExpanded(NewsNode *node, bool expanded)
 
 void NewsTree::sortChildren(NewsNode *parent)
 {
+    if (parent && !parent->branch())
+        return;
     Children &children = childrenOf(parent);
     if (NewsTreeListener *listener = notified())
         listener->childrenAboutToBeSorted(parent);
     std::stable_sort(children.begin(), children.end(), [this](const auto &a, const auto &b) {
-        return m_collator.compare(a->m_text, b->m_text) < 0;
+        return m_collator.compare(a->text(), b->text()) < 0;
     });
     renumber(children, 0);
     if (NewsTreeListener *listener = notified())

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/compact_text.h"
+
 #include <QCollator>
 #include <QHash>
-#include <QSet>
 #include <QString>
 
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace brindle {
@@ -13,16 +15,21 @@ namespace brindle {
 class NewsTree;
 
 // A node of the news tree: a group at the root, a subscription under its group, an item under
-// its subscription.
+// its subscription. A tree holds hundreds of thousands of items, so an item node is kept small:
+// its title in compact form, its tag and image key shared with the items that look the same.
 class NewsNode
 {
 public:
-    enum class Kind
+    enum class Kind : quint8
     {
         Group,
         Subscription,
         Item
     };
+
+    ~NewsNode();
+    NewsNode(const NewsNode &) = delete;
+    NewsNode &operator=(const NewsNode &) = delete;
 
     Kind kind() const { return m_kind; }
     // The group's or subscription's identifier; for an item the subscription's identifier
@@ -30,39 +37,62 @@ public:
     QString key() const;
     NewsNode *parent() const { return m_parent; }
     int number() const { return m_number; } // item number, 0 for other nodes
-    const QString &text() const { return m_text; }
-    const QString &tag() const { return m_tag; }
-    const QString &imageKey() const { return m_imageKey; }
+    // Made from the compact form on each call; hasText and compactText read it without a copy.
+    QString text() const { return m_text.toString(); }
+    bool hasText(QStringView text) const { return m_text == text; }
+    const CompactText &compactText() const { return m_text; }
+    const QString &tag() const { return m_look->tag; }
+    const QString &imageKey() const { return m_look->imageKey; }
     bool isBold() const { return m_bold; }
     qint32 background() const { return m_background; } // red + 256 * green + 65536 * blue
     bool isExpanded() const { return m_expanded; }
 
-    int childCount() const { return m_branch ? int(m_branch->children.size()) : 0; }
-    NewsNode *child(int row) const { return m_branch->children[std::size_t(row)].get(); }
+    int childCount() const
+    {
+        const Branch *own = branch();
+        return own ? int(own->children.size()) : 0;
+    }
+    NewsNode *child(int row) const { return branch()->children[std::size_t(row)].get(); }
     int row() const { return m_row; } // position among its parent's children (or the roots)
 
 private:
     friend class NewsTree;
 
-    Kind m_kind = Kind::Item;
-    bool m_bold = false;
-    bool m_expanded = false;
-    bool m_sortChildren = false;
-    int m_number = 0;
-    int m_row = 0;
-    qint32 m_background = 0xFFFFFF;
-    NewsNode *m_parent = nullptr;
-    QString m_text;
-    QString m_tag;
-    QString m_imageKey;
-    // What only groups and subscriptions have: a tree holds hundreds of thousands of items, so
-    // they do without.
-    struct Branch
+    // The tag and image key: an item's is one the tree keeps for every item that has the same
+    // two, a group's or subscription's lies in its Branch.
+    struct Look
+    {
+        QString tag;
+        QString imageKey;
+        bool operator==(const Look &other) const
+        {
+            return tag == other.tag && imageKey == other.imageKey;
+        }
+    };
+    // What only groups and subscriptions have.
+    struct Branch : Look
     {
         QString key;
         std::vector<std::unique_ptr<NewsNode>> children;
     };
-    std::unique_ptr<Branch> m_branch;
+
+    NewsNode(Kind kind, const Look *look) : m_look(look), m_kind(kind) {}
+    Branch *branch() const
+    {
+        return m_kind == Kind::Item ? nullptr : static_cast<Branch *>(const_cast<Look *>(m_look));
+    }
+
+    NewsNode *m_parent = nullptr;
+    // Owned (a Branch) unless the node is an item.
+    const Look *m_look;
+    CompactText m_text;
+    int m_number = 0;
+    int m_row = 0;
+    qint32 m_background = 0xFFFFFF;
+    Kind m_kind;
+    bool m_bold = false;
+    bool m_expanded = false;
+    bool m_sortChildren = false;
 };
 
 // Told about every change of the tree, so that a view can follow it. parent is null for the
@@ -152,13 +182,17 @@ private:
     Children takeChildren(NewsNode *parent);
     bool sorts(const NewsNode *parent) const;
     NewsNode *insert(NewsNode *parent, std::unique_ptr<NewsNode> node);
-    // Items by the thousand share each distinct tag text instead of holding a copy each.
-    const QString &sharedTag(const QString &tag);
+    static std::unique_ptr<NewsNode> makeBranch(NewsNode::Kind kind, const QString &key,
+                                                const QString &text, const QString &tag,
+                                                const QString &imageKey);
+    // The look items with this tag and image key share.
+    const NewsNode::Look *sharedLook(const QString &tag, const QString &imageKey);
     int sortedRow(const Children &children, const QString &text, const NewsNode *skip) const;
     void sortChildren(NewsNode *parent);
     void renumber(Children &children, std::size_t from);
     void forget(NewsNode *node);
     void changed(NewsNode *node);
+    void setLook(NewsNode *node, const QString &tag, const QString &imageKey);
     // Sets one of the node's shown values and reports the node when the value is new.
     template <typename T>
     void assign(NewsNode *node, T NewsNode::*field, const T &value)
@@ -173,7 +207,17 @@ private:
     bool m_sortRoots = false;
     QHash<QString, NewsNode *> m_groups;
     QHash<QString, NewsNode *> m_subscriptions;
-    QSet<QString> m_tags;
+    struct LookHash
+    {
+        std::size_t operator()(const NewsNode::Look &look) const
+        {
+            return qHashMulti(0, look.tag, look.imageKey);
+        }
+    };
+    // Kept through clear(): an item handed back by swapItems may outlive the tree's nodes, and
+    // items bring only a few distinct looks.
+    std::unordered_set<NewsNode::Look, LookHash> m_looks;
+    const NewsNode::Look *m_lastLook = nullptr;
     NewsNode *m_selected = nullptr;
     NewsTreeListener *notified() const { return m_rebuilding > 0 ? nullptr : m_listener; }
 

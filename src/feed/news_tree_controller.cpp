@@ -152,7 +152,7 @@ int NewsTreeController::syncItem(const QString &siteId, int n)
     if (!syncWithStore())
         return item ? n : 0;
     const NewsNode *now = m_tree.item(siteId, n);
-    if (now && now->text() == text)
+    if (now && now->hasText(text))
         return n;
     const NewsNode *moved = findItemByText(siteId, text);
     return moved ? moved->number() : 0;
@@ -170,7 +170,7 @@ bool NewsTreeController::itemsMatchStore(const QString &siteId, const NewsNode *
             return false;
         // Title and read state: "<NEW>" dropped on viewing is not written, so it may differ.
         const auto &[title, tag] = stored[std::size_t(n - 1)];
-        if (item->text() != title ||
+        if (!item->hasText(title) ||
             item->tag().contains(status::unread()) != tag.contains(status::unread()))
             return false;
     }
@@ -211,7 +211,7 @@ NewsNode *NewsTreeController::findItemByText(const QString &siteId, const QStrin
         return nullptr;
     for (int row = 0; row < m_tree.childCount(subscription); ++row) {
         NewsNode *item = m_tree.child(subscription, row);
-        if (item->text() == text)
+        if (item->hasText(text))
             return item;
     }
     return nullptr;

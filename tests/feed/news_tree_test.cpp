@@ -226,3 +226,41 @@ TEST(NewsTree, ARebuildIsAnnouncedAsOneReset)
     tree.addItem(site, 2, u"two"_s, {}, {}, true);
     EXPECT_EQ(listener.inserts, 2);
 }
+
+TEST(NewsTree, ItemsThatLookAlikeChangeOneByOne)
+{
+    NewsTree tree;
+    NewsNode *group = tree.addGroup(u"G1X"_s, u"News"_s, u"GROUP"_s, u"group"_s);
+    NewsNode *site = tree.addSubscription(group, u"S1X"_s, u"Site"_s, u"Site"_s, u"site"_s);
+    NewsNode *first = tree.addItem(site, 1, u"one"_s, u"<UNREAD>"_s, u"item_unread"_s, true);
+    NewsNode *second = tree.addItem(site, 2, u"two"_s, u"<UNREAD>"_s, u"item_unread"_s, true);
+    CheckingListener listener(tree);
+    tree.setListener(&listener);
+
+    tree.setTag(first, u"<READ>"_s);
+    tree.setImageKey(first, u"item_read"_s);
+    EXPECT_EQ(first->tag(), u"<READ>"_s);
+    EXPECT_EQ(first->imageKey(), u"item_read"_s);
+    EXPECT_EQ(second->tag(), u"<UNREAD>"_s);
+    EXPECT_EQ(second->imageKey(), u"item_unread"_s);
+    EXPECT_EQ(listener.changes, 2);
+
+    // The same values again change nothing; a subscription's own tag is its alone.
+    tree.setTag(second, u"<UNREAD>"_s);
+    tree.setImageKey(first, u"item_read"_s);
+    EXPECT_EQ(listener.changes, 2);
+    tree.setTag(site, u"Renamed"_s);
+    EXPECT_EQ(site->tag(), u"Renamed"_s);
+    EXPECT_EQ(site->imageKey(), u"site"_s);
+    EXPECT_EQ(group->tag(), u"GROUP"_s);
+    EXPECT_EQ(listener.changes, 3);
+
+    // An item of the same look made after a clear reads it whole.
+    tree.clear();
+    site = tree.addSubscription(tree.addGroup(u"G1X"_s, u"News"_s, u"GROUP"_s, u"group"_s),
+                                u"S1X"_s, u"Site"_s, u"Site"_s, u"site"_s);
+    NewsNode *again = tree.addItem(site, 1, u"one"_s, u"<READ>"_s, u"item_read"_s, false);
+    EXPECT_EQ(again->tag(), u"<READ>"_s);
+    EXPECT_EQ(again->imageKey(), u"item_read"_s);
+    tree.setListener(nullptr);
+}
