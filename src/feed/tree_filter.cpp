@@ -3,6 +3,8 @@
 #include "feed/news_tree.h"
 #include "feed/text_decoding.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 
@@ -43,6 +45,29 @@ const std::array<char16_t, kTableEnd> &latinFolds()
         return folds;
     }();
     return table;
+}
+
+// A title of one byte a character without markup or references is shown as it is kept: it is
+// searched where it lies, or folded by the table straight from it, with no QString made.
+bool titleMatches(const NewsNode *item, const QString &needle)
+{
+    const CompactText &title = item->compactText();
+    if (!title.isNarrow())
+        return titleMatches(item->text(), needle);
+    const QLatin1String text = title.latin1();
+    bool ascii = true;
+    for (const char c : text) {
+        if (c == '<' || c == '&')
+            return titleMatches(item->text(), needle);
+        ascii = ascii && uchar(c) < 0x80;
+    }
+    if (ascii)
+        return text.contains(needle, Qt::CaseInsensitive);
+    const auto &folds = latinFolds();
+    QVarLengthArray<char16_t, 256> folded(text.size());
+    std::transform(text.begin(), text.end(), folded.begin(),
+                   [&folds](char c) { return folds[uchar(c)]; });
+    return QStringView(folded.data(), folded.size()).contains(needle);
 }
 
 } // namespace
@@ -89,7 +114,7 @@ void TreeFilter::apply(const NewsTree &tree, const QString &text)
     m_needle = needle;
     if (narrowing) {
         const auto gone = std::remove_if(m_matches.begin(), m_matches.end(), [&](NewsNode *item) {
-            return !titleMatches(item->text(), needle);
+            return !titleMatches(item, needle);
         });
         m_matches.erase(gone, m_matches.end());
     } else {
@@ -100,7 +125,7 @@ void TreeFilter::apply(const NewsTree &tree, const QString &text)
                 const NewsNode *subscription = group->child(s);
                 for (int i = 0; i < subscription->childCount(); ++i) {
                     NewsNode *item = subscription->child(i);
-                    if (titleMatches(item->text(), needle))
+                    if (titleMatches(item, needle))
                         m_matches.push_back(item);
                 }
             }

@@ -101,6 +101,31 @@ TEST(TreeFilter, ShowsMatchingItemsWithTheirSubscriptionsAndGroups)
     EXPECT_FALSE(filter.isActive());
 }
 
+// Titles are kept one byte a character where they can be and searched in that form: every form
+// must match as the title is shown.
+TEST(TreeFilter, MatchesTitlesAsShownWhateverTheirCharacters)
+{
+    NewsTree tree;
+    NewsNode *group = tree.addGroup(u"G1X"_s, u"News"_s, u"GROUP"_s, u"group"_s);
+    NewsNode *site = tree.addSubscription(group, u"S1X"_s, u"Site"_s, u"Site"_s, u"site"_s);
+    const QStringList titles = {
+        u"Plain cafe"_s,         u"Café in Zürich"_s, u"Œuvres du café"_s, u"咖啡 cafe"_s,
+        u"<b>Ca</b>fé open"_s,   u"Caf&#233; menu"_s, u"Tea &amp; cafe"_s, u"Tea and coffee"_s,
+        u"Ca<i>fe</i> closed"_s, u"Cafè & more"_s,    u"Càfe at noon"_s,   u"Caffé"_s,
+    };
+    addItems(tree, site, titles);
+
+    TreeFilter filter;
+    filter.apply(tree, u"CAFE"_s);
+    QStringList found;
+    for (const NewsNode *item : shownItems(filter))
+        found << item->text();
+    EXPECT_EQ(found, (QStringList{u"Plain cafe"_s, u"Café in Zürich"_s, u"Œuvres du café"_s,
+                                  u"咖啡 cafe"_s, u"<b>Ca</b>fé open"_s, u"Caf&#233; menu"_s,
+                                  u"Tea &amp; cafe"_s, u"Ca<i>fe</i> closed"_s, u"Cafè & more"_s,
+                                  u"Càfe at noon"_s}));
+}
+
 // Typing on narrows the last matches instead of testing every item: it must find exactly what
 // a fresh filter finds, also after a deletion and after the tree changed.
 TEST(TreeFilter, NarrowingFindsWhatAFreshFilterFinds)
