@@ -265,6 +265,7 @@ void FeedMergeJob::work(bool sliced)
             applyToTree();
         m_cursor = 0;
         m_step = Step::Releasing;
+        m_releaseAt = m_parsed->firstEntry.begin();
         if (sliced)
             return;
     }
@@ -480,15 +481,17 @@ bool FeedMergeJob::releaseSome(bool sliced)
     // the window as long as a slice does several times over.
     std::vector<Entry> &entries = m_parsed->entries;
     QHash<QString, std::size_t> &firstEntry = m_parsed->firstEntry;
-    while (!m_nodes.empty() || !entries.empty() || !firstEntry.isEmpty()) {
+    while (!m_nodes.empty() || !entries.empty() || m_releaseAt != firstEntry.end()) {
         if (sliceOver(sliced))
             return false;
         for (int k = 0; k < 256 && !m_nodes.empty(); ++k)
             m_nodes.pop_back();
         for (int k = 0; k < 256 && !entries.empty(); ++k)
             entries.pop_back();
-        for (int k = 0; k < 256 && !firstEntry.isEmpty(); ++k)
-            firstEntry.erase(firstEntry.begin());
+        // On from where the last slice ended: begin() looks for the first entry from the
+        // start of the table each time, across all the room the erased ones left.
+        for (int k = 0; k < 256 && m_releaseAt != firstEntry.end(); ++k)
+            m_releaseAt = firstEntry.erase(m_releaseAt);
     }
     m_cachedTags.clear();
     m_cached.clear();

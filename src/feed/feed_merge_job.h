@@ -136,6 +136,7 @@ private:
     std::vector<std::unique_ptr<NewsNode>> m_nodes; // the new items, then the old ones
     int m_cachedCount = 0;
     int m_cursor = 0;
+    QHash<QString, std::size_t>::iterator m_releaseAt; // the parsed entries not yet freed
     bool m_rewriting = false;
     bool m_applyToTree = true;
     bool m_abandoned = false;
