@@ -155,6 +155,19 @@ TEST_F(FeedMergeJobTest, MarksMadeDuringTheMergeStayOnTheirItems)
     EXPECT_TRUE(world.tree.item(site, 5)->tag().contains(status::unread()));
 }
 
+// A feed far bigger than a slice frees: what is left of the parsed feed goes over many slices,
+// each going on where the last one stopped.
+TEST_F(FeedMergeJobTest, ABigFeedIsFreedOverManySlices)
+{
+    ASSERT_TRUE(mergeInBackground(numberedItems(0, 1500)));
+    const int turnsBefore = turns;
+    ASSERT_TRUE(mergeInBackground(numberedItems(500, 1500)));
+    EXPECT_GT(turns - turnsBefore, 6);
+    EXPECT_EQ(world.tree.subscription(site)->childCount(), 1500);
+    EXPECT_EQ(storedTitle(1), u"Story 500"_s);
+    EXPECT_EQ(storedTitle(1500), u"Story 1999"_s);
+}
+
 TEST_F(FeedMergeJobTest, ASubscriptionDeletedDuringItsMergeStaysDeleted)
 {
     ASSERT_TRUE(mergeInBackground(numberedItems(0, 30)));
