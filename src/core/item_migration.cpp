@@ -1,5 +1,7 @@
 #include "core/item_table.h"
 
+#include "core/hive_sql.h"
+
 #include <sqlite3.h>
 
 #include <limits>
@@ -76,8 +78,8 @@ bool ItemTable::moveItemKeys(sqlite3 *db, const QByteArray &subscriptionsPath, q
             &keys, nullptr) == SQLITE_OK &&
         sqlite3_prepare_v2(db, "INSERT INTO moving(key, site, position) VALUES(?1, ?2, ?3)", -1,
                            &insert, nullptr) == SQLITE_OK;
-    const QByteArray floor = subscriptionsPath + '\\';
-    const QByteArray ceiling = subscriptionsPath + ']';
+    const QByteArray floor = hivesql::subkeyFloor(subscriptionsPath);
+    const QByteArray ceiling = hivesql::subkeyCeiling(subscriptionsPath);
     if (ok) {
         sqlite3_bind_text(keys, 1, floor.constData(), int(floor.size()), SQLITE_STATIC);
         sqlite3_bind_text(keys, 2, ceiling.constData(), int(ceiling.size()), SQLITE_STATIC);
@@ -85,8 +87,7 @@ bool ItemTable::moveItemKeys(sqlite3 *db, const QByteArray &subscriptionsPath, q
     int rc = SQLITE_ROW;
     QByteArray lastSite;
     while (ok && (rc = sqlite3_step(keys)) == SQLITE_ROW) {
-        const QByteArrayView path(static_cast<const char *>(sqlite3_column_blob(keys, 1)),
-                                  sqlite3_column_bytes(keys, 1));
+        const QByteArrayView path = hivesql::columnBytes(keys, 1);
         const QByteArrayView below = path.sliced(floor.size());
         const qsizetype slash = below.indexOf('\\');
         if (slash <= 0 || below.sliced(slash + 1).contains('\\'))

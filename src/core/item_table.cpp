@@ -1,6 +1,7 @@
 #include "core/item_table.h"
 
 #include "core/hive_database.h"
+#include "core/hive_sql.h"
 
 #include <sqlite3.h>
 
@@ -67,22 +68,6 @@ public:
 
 private:
     HiveDatabase &m_database;
-};
-
-class Reset
-{
-public:
-    explicit Reset(sqlite3_stmt *statement) : m_statement(statement) {}
-    ~Reset()
-    {
-        if (m_statement)
-            sqlite3_reset(m_statement);
-    }
-    Reset(const Reset &) = delete;
-    Reset &operator=(const Reset &) = delete;
-
-private:
-    sqlite3_stmt *m_statement;
 };
 
 // The statements, by number.
@@ -212,7 +197,7 @@ StoreValue ItemTable::value(const QString &site, int position, int column)
                 : statement(AllValues, allSql.constData());
     if (!query)
         return {};
-    Reset reset(query);
+    hivesql::StatementScope reset(query);
     bindText(query, 1, foldedSite(site));
     sqlite3_bind_int(query, 2, position);
     const int rc = sqlite3_step(query);
@@ -229,7 +214,7 @@ qint64 ItemTable::idAt(const QByteArray &site, int position, bool &ok)
         statement(ItemAt, "SELECT item FROM item_states WHERE site = ?1 AND position = ?2");
     if (!(ok = query != nullptr))
         return 0;
-    Reset reset(query);
+    hivesql::StatementScope reset(query);
     bindText(query, 1, site);
     sqlite3_bind_int(query, 2, position);
     const int rc = sqlite3_step(query);
@@ -354,7 +339,7 @@ void ItemTable::visit(const QString &site, const std::vector<int> &columns, cons
                                     : statement(AllRows, allSql.constData());
     if (!query)
         return;
-    Reset reset(query);
+    hivesql::StatementScope reset(query);
     bindText(query, 1, foldedSite(site));
     std::vector<StoreValue> values(columns.size());
     int rc = SQLITE_ROW;
@@ -380,7 +365,7 @@ std::vector<ItemTable::Stored> ItemTable::stored(const QString &site, int first,
     sqlite3_stmt *query = statement(RangeRows, sql.constData());
     if (!query)
         return items;
-    Reset reset(query);
+    hivesql::StatementScope reset(query);
     bindText(query, 1, foldedSite(site));
     sqlite3_bind_int(query, 2, first);
     sqlite3_bind_int(query, 3, last);

@@ -114,7 +114,6 @@ private:
 
     HiveDatabase &m_db;
     std::vector<sqlite3_stmt *> m_statements;
-    QByteArray m_site; // the folded identifier of the call's subscription
 };
 
 } // namespace brindle
