@@ -110,7 +110,7 @@ public:
     void setTimeLimit(std::chrono::milliseconds limit) { m_timeLimit = limit; }
     static constexpr std::chrono::milliseconds DefaultTimeLimit{10 * 60 * 1000};
     // Why the last download failed, as the DLError that ended it said it: for error 99 the
-    // service's reason ("404 Not Found", "certificate not trusted (...)", "timed out after
+    // service's reason ("HTTP 404 Not Found", "certificate not trusted (...)", "timed out after
     // 600 s", "too slow (...)", "too large (...)"). "" from the next BeginDownload on.
     QString FailureReason() const { return m_failureReason; }
     bool ShowProgress() const { return m_showProgress; }

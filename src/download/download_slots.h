@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/options.h"
+#include "platform/curl_multi.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -18,9 +21,10 @@ class DownloadSlots
 {
 public:
     // Most downloads that may run at once, whatever is asked for.
-    static constexpr int MaxSlots = 8;
-    // Most downloads that run at once from one host.
-    static constexpr int MaxPerHost = 2;
+    static constexpr int MaxSlots = maxDownloadsAtOnce;
+    // Most downloads that run at once from one host: as many as the connections kept to it,
+    // so that none waits inside the transfer library with its no-data time running.
+    static constexpr int MaxPerHost = int(CurlMulti::MaxConnectionsPerHost);
 
     // first is the first slot's control; the others are made as needed, children of owner,
     // and handed to wire once to have their signals connected.

@@ -29,8 +29,8 @@ QString failureKind(qint32 code)
     return code == UnknownDownloadError ? QStringLiteral("Unknown") : downloadErrorKind(code);
 }
 
-// The most a download may take in all: a feed, and a custom-content package (up to 64 MiB).
-constexpr std::chrono::milliseconds kFeedTimeLimit{10 * 60 * 1000};
+// The most a custom-content package (up to 64 MiB) may take in all; a feed has the download
+// control's own limit.
 constexpr std::chrono::milliseconds kPackageTimeLimit{30 * 60 * 1000};
 
 // 5, 10, ..., 100 failures in a row, and every one after the hundredth.
@@ -305,7 +305,7 @@ void UpdateScheduler::startEntry(bkDLControl &control, qsizetype index)
     control.setSaveFilePath(entry.savePath);
     control.setAction(entry.action);
     control.setTimeLimit(entry.action == DownloadAction::custom() ? kPackageTimeLimit
-                                                                  : kFeedTimeLimit);
+                                                                  : bkDLControl::DefaultTimeLimit);
     // Only a subscription's feed is asked for conditionally, and it stays in memory until the
     // completion writes it as the feed file.
     const bool feed = entry.action == DownloadAction::rss();

@@ -87,7 +87,7 @@ signals:
     // set it back to 0.
     void errorCountChanged(const QString &siteId);
     // Told right after the log line of a failed download (feed, custom content, version
-    // check): why it failed, as the download control knew it ("404 Not Found", "certificate
+    // check): why it failed, as the download control knew it ("HTTP 404 Not Found", "certificate
     // not trusted (...)", "timed out after 600 s"), or the kind of failure when it knew none.
     void failureExplained(const QString &reason);
 

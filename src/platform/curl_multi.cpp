@@ -104,7 +104,7 @@ void CurlMulti::watch(curl_socket_t socket, int what)
 
 void CurlMulti::act(curl_socket_t socket, int events)
 {
-    m_stepping = true;
+    ++m_stepping;
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
     Ended ended;
@@ -114,8 +114,7 @@ void CurlMulti::act(curl_socket_t socket, int events)
             ended.emplace_back(message->easy_handle, message->data.result);
     }
     emit stepped(ended);
-    m_stepping = false;
-    if (m_released)
+    if (--m_stepping == 0 && m_released)
         delete this;
 }
 

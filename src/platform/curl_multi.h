@@ -59,7 +59,7 @@ private:
 
     CURLM *m_multi;
     QTimer *m_timer;
-    bool m_stepping = false;
+    int m_stepping = 0; // steps under way: a handler that runs the event loop nests one
     bool m_released = false;
     std::map<curl_socket_t, Watch> m_watches;
 };

@@ -72,25 +72,38 @@ struct UrlDownloadService::Download
     Download(const Download &) = delete;
     Download &operator=(const Download &) = delete;
 
-    void startHop(const QUrl &target)
+    // What one answer's headers said; an interim answer (100 Continue) leaves nothing behind.
+    void resetAnswer()
     {
-        url = target;
-        status = 0;
-        phrase.clear();
+        headersDone = false;
         location.clear();
         contentType.clear();
         etag.clear();
         lastModified.clear();
         encoded = false;
         contentLength = -1;
+    }
+
+    void startHop(const QUrl &target)
+    {
+        url = target;
+        status = 0;
+        phrase.clear();
+        resetAnswer();
         headerBytes = 0;
-        headersDone = false;
         body.clear();
         discarded = 0;
         bytesExpected = -1;
         announcedBytes = 0;
         mimeTypeReported = false;
         lastActivityMs = started.elapsed();
+    }
+
+    // The answer's validators, "" where absent or not usable.
+    HttpValidators answerValidators() const
+    {
+        return {usableValidator(QString::fromLatin1(etag)),
+                usableValidator(QString::fromLatin1(lastModified))};
     }
 
     // The options every hop of the download is requested with.
@@ -206,14 +219,7 @@ size_t UrlDownloadService::Download::onHeader(char *data, size_t size, size_t co
     }
     const QByteArray line(data, qsizetype(bytes));
     if (line.startsWith("HTTP/")) {
-        // A new answer: an interim one (100 Continue) leaves nothing behind.
-        download->headersDone = false;
-        download->location.clear();
-        download->contentType.clear();
-        download->etag.clear();
-        download->lastModified.clear();
-        download->encoded = false;
-        download->contentLength = -1;
+        download->resetAnswer();
         parseStatusLine(line, &download->status, &download->phrase);
         return bytes;
     }
@@ -458,9 +464,7 @@ void UrlDownloadService::finish(quint64 id, CURLcode result)
     const int status = download->status;
     if (status == kNotModified && result == CURLE_OK && !download->conditions.isEmpty()) {
         const QString name = download->name;
-        const HttpValidators validators = {
-            usableValidator(QString::fromLatin1(download->etag)),
-            usableValidator(QString::fromLatin1(download->lastModified))};
+        const HttpValidators validators = download->answerValidators();
         m_downloads.erase(id);
         emit notModified(name, validators);
         return;
@@ -483,9 +487,7 @@ void UrlDownloadService::finish(quint64 id, CURLcode result)
     const auto it = m_downloads.find(id);
     const QString name = it->second->name;
     const QByteArray content = std::move(it->second->body);
-    const HttpValidators validators = {
-        usableValidator(QString::fromLatin1(it->second->etag)),
-        usableValidator(QString::fromLatin1(it->second->lastModified))};
+    const HttpValidators validators = it->second->answerValidators();
     m_downloads.erase(it);
     emit completed(name, content.size(), content, validators);
 }
