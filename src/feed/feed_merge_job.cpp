@@ -481,11 +481,14 @@ bool FeedMergeJob::releaseSome(bool sliced)
     // the window as long as a slice does several times over.
     std::vector<Entry> &entries = m_parsed->entries;
     QHash<QString, std::size_t> &firstEntry = m_parsed->firstEntry;
-    while (!m_nodes.empty() || !entries.empty() || m_releaseAt != firstEntry.end()) {
+    while (!m_nodes.empty() || !m_cached.empty() || !entries.empty() ||
+           m_releaseAt != firstEntry.end()) {
         if (sliceOver(sliced))
             return false;
         for (int k = 0; k < 256 && !m_nodes.empty(); ++k)
             m_nodes.pop_back();
+        for (int k = 0; k < 256 && !m_cached.empty(); ++k)
+            m_cached.pop_back();
         for (int k = 0; k < 256 && !entries.empty(); ++k)
             entries.pop_back();
         // On from where the last slice ended: begin() looks for the first entry from the
@@ -493,10 +496,7 @@ bool FeedMergeJob::releaseSome(bool sliced)
         for (int k = 0; k < 256 && m_releaseAt != firstEntry.end(); ++k)
             m_releaseAt = firstEntry.erase(m_releaseAt);
     }
-    m_cachedTags.clear();
-    m_cached.clear();
-    m_dropped.clear();
-    return true;
+    return true; // finish() lets go of the rest
 }
 
 void FeedMergeJob::storeMarksAsTheyWere()
