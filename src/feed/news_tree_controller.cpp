@@ -266,13 +266,11 @@ void NewsTreeController::LOAD_Subscriptions()
     added.reserve(std::size_t(siteIds.size()));
     for (const QString &siteId : siteIds)
         added.push_back(addSiteNodeWithoutItems(siteId));
-    // Each shown subscription's count, read once for the two steps below.
-    std::vector<std::pair<QString, int>> counts;
-    counts.reserve(added.size());
+    // Each shown subscription's count, a value of its own like those above.
+    std::vector<qint32> counts(added.size(), 0);
     for (std::size_t i = 0; i < added.size(); ++i) {
-        const QString &siteId = siteIds.at(qsizetype(i));
-        counts.emplace_back(
-            siteId, added[i] ? m_subscriptions.siteValue(siteId, kTotalItems).toNumber() : 0);
+        if (added[i])
+            counts[i] = m_subscriptions.siteValue(siteIds.at(qsizetype(i)), kTotalItems).toNumber();
     }
     const bool preserveNew = m_options.isOn(Option::PreserveNewStatus);
     // New items of the last run become unread ones run by run rather than item by item, each
@@ -285,7 +283,7 @@ void NewsTreeController::LOAD_Subscriptions()
         advanceSplash();
         if (!added[i])
             continue;
-        loadSiteItems(added[i], counts[i].first, counts[i].second, preserveNew,
+        loadSiteItems(added[i], siteIds.at(qsizetype(i)), counts[i], preserveNew,
                       preserveNew ? nullptr : &toSettle);
         if (toSettle.empty())
             continue;
