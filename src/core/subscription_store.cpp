@@ -271,16 +271,6 @@ void SubscriptionStore::removeItem(const QString &siteId, int number)
     items().removeItem(siteId, number);
 }
 
-std::vector<SubscriptionStore::ItemValues>
-SubscriptionStore::itemValues(const QString &siteId, const QStringList &names) const
-{
-    std::vector<ItemValues> found;
-    visitItemValues(siteId, names, [&found](int number, std::vector<StoreValue> &values) {
-        found.push_back({number, std::move(values)});
-    });
-    return found;
-}
-
 void SubscriptionStore::visitItemValues(const QString &siteId, const QStringList &names,
                                         const ItemVisitor &visit) const
 {

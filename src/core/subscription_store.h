@@ -98,17 +98,9 @@ public:
                        const QList<QPair<QString, QString>> &namesAndTexts);
     void removeItem(const QString &siteId, int number);
 
-    // One cached item's values, as read by itemValues.
-    struct ItemValues
-    {
-        int number = 0;
-        std::vector<StoreValue> values;
-    };
-    // The values named of every cached item of the subscription, ordered by item number, in one
-    // read: what itemValue gives for each, for every number that has an item.
-    std::vector<ItemValues> itemValues(const QString &siteId, const QStringList &names) const;
-    // The same values, told item by item in order without gathering them; the visitor must
-    // leave the store alone.
+    // The values named of every cached item of the subscription, told item by item in order of
+    // number (what itemValue gives for each number that has an item); the visitor must leave
+    // the store alone.
     using ItemVisitor = std::function<void(int number, std::vector<StoreValue> &values)>;
     void visitItemValues(const QString &siteId, const QStringList &names,
                          const ItemVisitor &visit) const;

@@ -144,8 +144,10 @@ TEST_F(FeedMerge, EditedTitleIsANewItemAndTheFeedCanShrink)
     EXPECT_EQ(tag(5), u"<NEW><UNREAD>"_s);
     EXPECT_EQ(tag(4), u"<READ>"_s);
     EXPECT_TRUE(world.itemValue(site, 16, u"Title"_s).isEmpty());
-    EXPECT_TRUE(world.subscriptions().itemValues(site, {u"Title"_s}).size() == 15u)
-        << "the items past the count are gone";
+    int stored = 0;
+    world.subscriptions().visitItemValues(site, {u"Title"_s},
+                                          [&stored](int, std::vector<StoreValue> &) { ++stored; });
+    EXPECT_EQ(stored, 15) << "the items past the count are gone";
     EXPECT_EQ(world.tree.subscription(site)->childCount(), 15);
 }
 
