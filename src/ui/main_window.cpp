@@ -309,8 +309,7 @@ void MainWindow::buildMenus()
     m_mainMenu->addSeparator();
     m_webPicturesAction = m_mainMenu->addAction(QStringLiteral("Show pictures from the web"));
     m_webPicturesAction->setCheckable(true);
-    m_webPicturesAction->setChecked(m_options->showsWebPictures());
-    m_pageView->setWebPicturesShown(m_webPicturesAction->isChecked());
+    showWebPicturesSetting();
     connect(m_webPicturesAction, &QAction::toggled, this, [this](bool shown) {
         m_options->setShowWebPictures(shown);
         m_pageView->setWebPicturesShown(shown);
@@ -431,6 +430,7 @@ void MainWindow::readShownPanes()
 
 void MainWindow::showSettingsMode(bool multiUser)
 {
+    showWebPicturesSetting();
     if (multiUser) {
         setStatus(QStringLiteral("user"),
                   QStringLiteral("Multi user settings (") + platform::userName() +
@@ -440,6 +440,17 @@ void MainWindow::showSettingsMode(bool multiUser)
         setStatus(QStringLiteral("user"), QStringLiteral("Single user settings "),
                   QStringLiteral("user_single"));
     }
+}
+
+void MainWindow::showWebPicturesSetting()
+{
+    // The active hive's: after a switch of hives the other one's choice holds.
+    if (!m_webPicturesAction)
+        return;
+    const bool shown = m_options->showsWebPictures();
+    const QSignalBlocker blocker(m_webPicturesAction);
+    m_webPicturesAction->setChecked(shown);
+    m_pageView->setWebPicturesShown(shown);
 }
 
 void MainWindow::restorePlacement()

@@ -168,6 +168,8 @@ private:
 
     void buildWidgets();
     void buildMenus();
+    // "Show pictures from the web" as the active hive has it, in the menu and the page view.
+    void showWebPicturesSetting();
     void connectPieces();
     void prepareControls();
     PaneLayoutInput paneLayoutInput() const;

@@ -41,7 +41,8 @@ class OptionsSaveTarget
 {
 public:
     virtual ~OptionsSaveTarget() = default;
-    // The status-bar panel that names the settings mode.
+    // The status-bar panel that names the settings mode, and the choices the window shows that
+    // each hive keeps for itself ("Show pictures from the web").
     virtual void showSettingsMode(bool multiUser) = 0;
     // Size, state and then position read again from the active hive.
     virtual void restorePlacement() = 0;

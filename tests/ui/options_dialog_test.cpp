@@ -13,6 +13,7 @@
 #include "support/scoped_env.h"
 #include "ui/add_site_dialog.h"
 #include "ui/main_window.h"
+#include "ui/page_view_widget.h"
 #include "ui/splash_window.h"
 
 #include <QAction>
@@ -272,8 +273,10 @@ TEST_F(OptionsDialogTest, TickingMultiUserShowsTheUserHiveAndYesSwitchesToIt)
     world.setOption(u"frmMainWidth"_s, 700 * 15);
     world.setOption(u"frmMainHeight"_s, 500 * 15);
     world.context.hive = Hive::LocalMachine;
+    store(Hive::LocalMachine, u"Show Web Pictures"_s, 0); // the user's hive keeps it on
     start();
     ASSERT_TRUE(window->tree().subscription(u"M1X"_s));
+    EXPECT_FALSE(window->pageView()->webPicturesShown());
 
     OptionsDialog *dialog = open();
     ASSERT_TRUE(dialog);
@@ -309,6 +312,7 @@ TEST_F(OptionsDialogTest, TickingMultiUserShowsTheUserHiveAndYesSwitchesToIt)
     EXPECT_EQ(window->splash()->progressBar()->value(), 6);
     EXPECT_EQ(window->statusIconKey(u"user"_s), u"user_multi"_s);
     EXPECT_TRUE(window->statusText(u"user"_s).startsWith(u"Multi user settings ("_s));
+    EXPECT_TRUE(window->pageView()->webPicturesShown());
     // The machine-wide subscriptions stay where they were.
     EXPECT_FALSE(
         world.store
