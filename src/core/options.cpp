@@ -18,6 +18,11 @@ QString multiUserName()
     return QStringLiteral("Multi User");
 }
 
+QString downloadsAtOnceName()
+{
+    return QStringLiteral("Downloads At Once");
+}
+
 QString showWebPicturesName()
 {
     return QStringLiteral("Show Web Pictures");
@@ -131,15 +136,6 @@ qint32 Options::defaultCheckIntervalMinutes() const
         m_store.GetValue(m_context.hive, m_context.rootKey, defaultCheckIntervalName()).toNumber();
     return Clamp(stored, 0, maxCheckIntervalMinutes);
 }
-
-namespace {
-
-QString downloadsAtOnceName()
-{
-    return QStringLiteral("Downloads At Once");
-}
-
-} // namespace
 
 qint32 Options::downloadsAtOnce() const
 {

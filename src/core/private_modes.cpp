@@ -1,5 +1,7 @@
 #include "core/private_modes.h"
 
+#include "core/data_home.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -93,8 +95,10 @@ int tightenDataHome(const QString &home)
     // Only what the program keeps there: a home given by hand may hold other things (a program,
     // a script) whose modes are none of its business.
     const QDir folder(home);
-    for (const char *name : {"machine.db", "machine.db-wal", "machine.db-shm", "machine.db-journal",
-                             "brindle.lock", "error.txt"})
+    const QString hive = localMachineHiveFile(home);
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        tighten(hive + QLatin1StringView(suffix));
+    for (const char *name : {"brindle.lock", "error.txt"})
         tighten(folder.filePath(QString::fromLatin1(name)));
     for (const char *name : {"users", "custom", "system"}) {
         const QString top = folder.filePath(QString::fromLatin1(name));

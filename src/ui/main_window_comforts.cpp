@@ -168,7 +168,9 @@ void MainWindow::showFailure(const QString &siteId)
 {
     const SubscriptionStore &subscriptions = m_controller->subscriptions();
     const qint32 failures = subscriptions.siteValue(siteId, kErrorCount).toNumber();
-    m_treeModel->setSubscriptionFailure(siteId, failures, subscriptions.lastDownloadError(siteId));
+    // The reason is read only for a subscription that failed: at start every one is shown.
+    m_treeModel->setSubscriptionFailure(
+        siteId, failures, failures > 0 ? subscriptions.lastDownloadError(siteId) : QString());
 }
 
 void MainWindow::showAllFailures()

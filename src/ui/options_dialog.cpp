@@ -401,10 +401,11 @@ void OptionsDialog::Read_Settings()
         ChkButton_Action(index, ChkAction::Read);
     AppContext shown = m_context;
     shown.hive = m_shownHive;
-    m_interval->setText(QString::number(Options(m_store, shown).defaultCheckIntervalMinutes()));
+    const Options options(m_store, shown);
+    m_interval->setText(QString::number(options.defaultCheckIntervalMinutes()));
     {
         const QSignalBlocker blocker(m_downloadsAtOnce);
-        m_downloadsAtOnce->setValue(Options(m_store, shown).downloadsAtOnce());
+        m_downloadsAtOnce->setValue(options.downloadsAtOnce());
     }
     intervalEdited(); // also when the text did not change
 }

@@ -75,8 +75,8 @@ protected:
             if (acceptsOnWeb(url, type, isMainFrame))
                 return true;
         } else if (!isMainFrame) {
-            // Frames inside our pages: web content (without script on a feed page, as the
-            // settings are the page's) and files of ours; never file:// or other schemes.
+            // Frames inside our pages: web content and files of ours (on a feed page its request
+            // filter then refuses those from the web); never file:// or other schemes.
             if (isWebAddress(url) || isPageAddress(url) || url.scheme() == u"about")
                 return true;
         } else if (isPageAddress(url)) {
