@@ -207,12 +207,15 @@ qint32 WriteTextFile(const QString &path, const QString &text)
 
 qint32 FileLength(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    // One open and one fstat: it runs twice for every feed of an update. Not blocking keeps a
+    // named pipe at the path from holding the caller; only a readable regular file has a length.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return toLength32(file.size());
+    struct stat info = {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular ? toLength32(info.st_size) : 0;
 }
 
 void DeleteFiles(const QString &pathPattern)

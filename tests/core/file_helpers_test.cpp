@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brindle {
@@ -164,6 +165,14 @@ TEST_F(FileHelpersTest, UnreadableFileDoesNotExist)
     ASSERT_TRUE(QFile::setPermissions(path(u"locked.txt"_s), QFileDevice::WriteOwner));
     EXPECT_FALSE(FileExists(path(u"locked.txt"_s)));
     EXPECT_EQ(ReadTextFile(path(u"locked.txt"_s)), QString());
+    EXPECT_EQ(FileLength(path(u"locked.txt"_s)), 0);
+}
+
+TEST_F(FileHelpersTest, ANamedPipeHasNoLengthAndDoesNotBlock)
+{
+    ASSERT_EQ(mkfifo(QFile::encodeName(path(u"pipe"_s)).constData(), 0600), 0);
+    EXPECT_EQ(FileLength(path(u"pipe"_s)), 0);
+    EXPECT_FALSE(FileExists(path(u"pipe"_s)));
 }
 
 TEST_F(FileHelpersTest, DeleteFilesRemovesMatchingFilesOnly)
