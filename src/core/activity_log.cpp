@@ -44,10 +44,22 @@ void ActivityLog::add(const QString &text, qint32 kind, const QString &iconKey)
         m_lines.removeFirst();
         emit firstLineRemoved();
     }
-    // Weekday and month names come from the locale; the rest of the stamp is fixed.
-    line.text = m_locale.toString(m_clock(), u"ddd MMM dd - HH.mm.ss - ") + text;
+    line.text = stampFor(m_clock()) + text;
     m_lines.append(line);
     emit lineAdded();
+}
+
+const QString &ActivityLog::stampFor(const QDateTime &when)
+{
+    const qint64 second = when.toSecsSinceEpoch();
+    const int offset = when.offsetFromUtc();
+    if (m_stamp.isEmpty() || second != m_stampSecond || offset != m_stampOffset) {
+        // Weekday and month names come from the locale; the rest of the stamp is fixed.
+        m_stamp = m_locale.toString(when, u"ddd MMM dd - HH.mm.ss - ");
+        m_stampSecond = second;
+        m_stampOffset = offset;
+    }
+    return m_stamp;
 }
 
 void ActivityLog::clear()

@@ -57,9 +57,15 @@ signals:
     void cleared();
 
 private:
+    const QString &stampFor(const QDateTime &when);
+
     Clock m_clock;
     QLocale m_locale;
     QVector<LogLine> m_lines;
+    // The last stamp made: an update logs several lines each second.
+    qint64 m_stampSecond = 0;
+    int m_stampOffset = 0;
+    QString m_stamp;
 };
 
 } // namespace brindle

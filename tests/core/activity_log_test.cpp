@@ -48,6 +48,25 @@ TEST(ActivityLogTest, LineIsStampedWithLocalNamesThenTheTextUnchanged)
     }
 }
 
+TEST(ActivityLogTest, EachLineShowsItsOwnSecondAndOffset)
+{
+    // The same instant seen from another offset is another stamp.
+    const QDateTime utc(QDate(2015, 12, 11), QTime(16, 14, 8, 100), Qt::UTC);
+    const QDateTime times[] = {utc, utc.addMSecs(800), utc.addMSecs(900), utc.toOffsetFromUtc(3600),
+                               utc};
+    int next = 0;
+    ActivityLog log([&] { return times[next++]; }, QLocale(QLocale::English));
+    for (int i = 0; i < 5; ++i)
+        log.add(u"line"_s, LogInformation);
+    QStringList texts;
+    for (const LogLine &line : log.lines())
+        texts << line.text;
+    EXPECT_EQ(texts,
+              QStringList({u"Fri Dec 11 - 16.14.08 - line"_s, u"Fri Dec 11 - 16.14.08 - line"_s,
+                           u"Fri Dec 11 - 16.14.09 - line"_s, u"Fri Dec 11 - 17.14.08 - line"_s,
+                           u"Fri Dec 11 - 16.14.08 - line"_s}));
+}
+
 TEST(ActivityLogTest, KindChoosesTheIcon)
 {
     struct Case
