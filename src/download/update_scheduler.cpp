@@ -447,12 +447,14 @@ void UpdateScheduler::completeUnchangedFeed(const QString &siteId, const HttpVal
         return;
     }
     // A 304 may bring newer validators for the same feed; what it leaves out stays.
-    HttpValidators validators = subscriptions.feedValidators(siteId);
+    const HttpValidators stored = subscriptions.feedValidators(siteId);
+    HttpValidators validators = stored;
     if (!answer.etag.isEmpty())
         validators.etag = answer.etag;
     if (!answer.lastModified.isEmpty())
         validators.lastModified = answer.lastModified;
-    subscriptions.setFeedValidators(siteId, validators);
+    if (validators != stored)
+        subscriptions.setFeedValidators(siteId, validators);
     resetErrorCount(siteId);
     logFeedComplete(siteId, length);
 }
