@@ -1,5 +1,6 @@
 // Reads and writes on a hive of 1,000,000 values, beside the same look-ups in QSettings and in
 // raw prepared SQLite statements on the same database.
+#include "core/hive_value_cache.h"
 #include "core/settings_store.h"
 
 #include <QSettings>
@@ -142,6 +143,27 @@ void BM_StoreGetValue(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StoreGetValue);
+
+// Every read a different value, more of them than the store remembers: each one a search of the
+// file.
+void BM_StoreGetValueUnremembered(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    std::vector<Query> queries;
+    const int count = int(4 * brindle::HiveValueCache::maxValues);
+    for (int q = 0; q < count; ++q) {
+        const int k = q % kKeys;
+        const int v = (q / kKeys * 37 + k) % kValuesPerKey;
+        queries.push_back({keyPath(k), valueName(v), QString(), QByteArray(), QByteArray()});
+    }
+    SettingsStore store(f.hiveFile, SettingsStore::inMemory());
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const Query &q = queries[i++ % queries.size()];
+        benchmark::DoNotOptimize(store.GetValue(Hive::LocalMachine, q.path, q.name));
+    }
+}
+BENCHMARK(BM_StoreGetValueUnremembered);
 
 void BM_QSettingsValue(benchmark::State &state)
 {

@@ -38,18 +38,27 @@ StoreValue HiveDatabase::getValue(const QByteArray &path, const QByteArray &name
     if (!ensureOpen())
         return {};
     beginSharedRead();
-    const std::optional<qint64> key = keyId(path);
-    if (!key)
-        return {};
-    StatementScope scope(m_get);
-    sqlite3_bind_int64(m_get, 1, *key);
-    bindText(m_get, 2, name);
-    const int rc = sqlite3_step(m_get);
-    if (rc != SQLITE_ROW) {
-        check(rc);
-        return {};
+    // Like key numbers, values are remembered only while a transaction keeps others' writes out.
+    const bool remember = m_inSharedRead || m_inBatch;
+    if (remember) {
+        if (const StoreValue *known = m_values.find(path, name))
+            return *known;
     }
-    return columnValue(m_get, 0);
+    StoreValue value;
+    bool failed = false;
+    if (const std::optional<qint64> key = keyId(path, &failed)) {
+        StatementScope scope(m_get);
+        sqlite3_bind_int64(m_get, 1, *key);
+        bindText(m_get, 2, name);
+        const int rc = sqlite3_step(m_get);
+        if (rc == SQLITE_ROW)
+            value = columnValue(m_get, 0);
+        else
+            failed = !check(rc);
+    }
+    if (remember && !failed)
+        m_values.remember(path, name, value);
+    return value;
 }
 
 void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name,
@@ -58,6 +67,7 @@ void HiveDatabase::setValue(const QByteArray &path, const QByteArray &name,
     if (!writable())
         return;
     endSharedRead();
+    m_values.forget(path, name);
     // Inside a batch no other connection can change the keys, so the key's number, looked up
     // once for all its values, stands in for its path. Alone, the statement looks the path up
     // itself and stays one atomic step.
@@ -96,7 +106,7 @@ void HiveDatabase::setNumber(const QByteArray &path, const QByteArray &name,
     setValue(path, name, spelling, TypeNumber, number);
 }
 
-std::optional<qint64> HiveDatabase::keyId(const QByteArray &path)
+std::optional<qint64> HiveDatabase::keyId(const QByteArray &path, bool *failed)
 {
     // Numbers are remembered only within one shared read or batch, which no other writer can
     // change.
@@ -109,7 +119,9 @@ std::optional<qint64> HiveDatabase::keyId(const QByteArray &path)
     StatementScope scope(m_keyId);
     bindText(m_keyId, 1, path);
     const int rc = sqlite3_step(m_keyId);
-    check(rc);
+    const bool ok = check(rc);
+    if (failed)
+        *failed = !ok;
     if (rc != SQLITE_ROW)
         return std::nullopt;
     const qint64 id = sqlite3_column_int64(m_keyId, 0);
@@ -178,6 +190,7 @@ void HiveDatabase::deleteKey(const QByteArray &path)
         ok = stepDone(m_deleteKey);
     }
     m_keyIds.remove(path);
+    m_values.clear(); // its values, and a key is deleted seldom
     endWrite(ok);
 }
 
@@ -217,6 +230,7 @@ bool HiveDatabase::moveKey(const QByteArray &from, const QByteArray &to, const Q
     if (moved) {
         m_keyIds.remove(from);
         m_keyIds.remove(to);
+        m_values.clear();
     }
     return endWrite(ok) && moved;
 }
@@ -226,6 +240,7 @@ void HiveDatabase::deleteValue(const QByteArray &path, const QByteArray &name)
     if (!writable())
         return;
     endSharedRead();
+    m_values.forget(path, name);
     bindText(m_deleteValue, 1, path);
     bindText(m_deleteValue, 2, name);
     stepWrite(m_deleteValue);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/hive_value_cache.h"
 #include "core/store_value.h"
 
 #include <QByteArray>
@@ -130,8 +131,11 @@ private:
     bool stepDone(sqlite3_stmt *statement);
     // Whether the key has subkeys; a failed look (ok set false) counts as having them.
     bool hasSubkeys(const QByteArray &path, bool &ok);
-    std::optional<qint64> keyId(const QByteArray &path);
+    // Nothing for a key that is not there, or when the look-up failed (failed set, if given).
+    std::optional<qint64> keyId(const QByteArray &path, bool *failed = nullptr);
     void beginSharedRead();
+    // Forgets the values remembered when another connection has committed since.
+    void lookAtDataVersion();
     void rememberKeyId(const QByteArray &path, qint64 id);
     bool beginWrite();
     bool endWrite(bool ok);
@@ -179,6 +183,7 @@ private:
     FailureHandler m_onFailure;
     QElapsedTimer m_sharedReadAge;
     QHash<QByteArray, qint64> m_keyIds; // key numbers seen during the shared read
+    HiveValueCache m_values;
     sqlite3_stmt *m_get = nullptr;
     sqlite3_stmt *m_set = nullptr;
     sqlite3_stmt *m_setById = nullptr;
@@ -190,6 +195,7 @@ private:
     sqlite3_stmt *m_renameKey = nullptr;
     sqlite3_stmt *m_keyValues = nullptr;
     sqlite3_stmt *m_deleteValue = nullptr;
+    sqlite3_stmt *m_dataVersion = nullptr;
     QHash<int, sqlite3_stmt *> m_setStrings; // by the number of strings
     struct WriteBuffers
     {

@@ -208,7 +208,7 @@ void HiveDatabase::close()
 {
     for (sqlite3_stmt **statement :
          {&m_get, &m_set, &m_setById, &m_keyId, &m_insertKey, &m_hasSubkey, &m_deleteKeyValues,
-          &m_deleteKey, &m_renameKey, &m_keyValues, &m_deleteValue}) {
+          &m_deleteKey, &m_renameKey, &m_keyValues, &m_deleteValue, &m_dataVersion}) {
         sqlite3_finalize(*statement);
         *statement = nullptr;
     }
@@ -219,6 +219,7 @@ void HiveDatabase::close()
     m_inSharedRead = false;
     m_inBatch = false;
     m_keyIds.clear();
+    m_values.clear();
     m_checkpointer.reset();
     if (m_db) {
         sqlite3_close_v2(m_db);

@@ -26,6 +26,8 @@ void HiveDatabase::setStrings(const QByteArray &path, const std::vector<NamedTex
     if (values.empty() || !writable())
         return;
     endSharedRead();
+    for (const NamedText &value : values)
+        m_values.forget(path, value.name);
     if (!beginWrite())
         return;
     bool ok = true;

@@ -47,7 +47,8 @@ bool HiveDatabase::prepareStatements()
                    &m_keyValues) &&
            prepare("DELETE FROM vals WHERE key=(SELECT id FROM keys WHERE folded=?1) AND "
                    "folded=?2",
-                   &m_deleteValue);
+                   &m_deleteValue) &&
+           prepare("PRAGMA data_version", &m_dataVersion);
 }
 
 bool HiveDatabase::exec(const char *sql)

@@ -8,6 +8,7 @@
 namespace brindle {
 
 using hivesql::kBusyTimeoutMs;
+using hivesql::StatementScope;
 
 namespace {
 
@@ -29,7 +30,17 @@ void HiveDatabase::beginSharedRead()
     if (sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK) {
         m_inSharedRead = true;
         m_sharedReadAge.start();
+        lookAtDataVersion();
     }
+}
+
+void HiveDatabase::lookAtDataVersion()
+{
+    // Read first thing in a transaction, it tells whether another connection committed since
+    // the values remembered were read.
+    StatementScope scope(m_dataVersion);
+    m_values.seeVersion(
+        sqlite3_step(m_dataVersion) == SQLITE_ROW ? sqlite3_column_int64(m_dataVersion, 0) : -1);
 }
 
 void HiveDatabase::endSharedRead()
@@ -56,6 +67,7 @@ void HiveDatabase::beginBatch()
         return;
     }
     m_inBatch = true;
+    lookAtDataVersion();
 }
 
 bool HiveDatabase::endBatch()
@@ -73,6 +85,7 @@ bool HiveDatabase::endBatch()
             writeFailed(m_lastError); // rolls back: never leave it open
     } else if (m_inBatch && m_db) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        m_values.clear();
         m_batchFailed = true;
     }
     m_batchDepth = 0;
@@ -87,6 +100,7 @@ void HiveDatabase::abandonBatch()
         return;
     if (m_inBatch && m_db)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_values.clear(); // what the batch wrote and read back is gone
     m_inBatch = false;
     m_batchFailed = true;
     m_keyIds.clear();
@@ -125,6 +139,7 @@ void HiveDatabase::writeFailed(int resultCode)
     }
     if (m_db && sqlite3_get_autocommit(m_db) == 0 && !m_inSharedRead)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_values.clear();
     m_inBatch = false;
     if (m_batchDepth > 0) {
         if (m_batchFailed)
@@ -147,6 +162,7 @@ bool HiveDatabase::beginWrite()
         writeFailed(m_lastError);
         return false;
     }
+    lookAtDataVersion();
     return true;
 }
 

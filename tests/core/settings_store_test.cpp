@@ -150,6 +150,23 @@ TEST_F(SettingsStoreTest, DeleteValue)
     EXPECT_TRUE(store.GetValue(lm, kRoot, QStringLiteral("Gone")).isMissing());
 }
 
+TEST_F(SettingsStoreTest, AnAbandonedBatchLeavesTheValuesReadBeforeIt)
+{
+    store.CreateKey(lm, kRoot);
+    store.SetValue(lm, kRoot, QStringLiteral("x"), 1, TypeNumber);
+    EXPECT_EQ(store.GetValue(lm, kRoot, QStringLiteral("x")).toNumber(), 1);
+    {
+        StoreBatch batch(store, lm);
+        store.SetValue(lm, kRoot, QStringLiteral("x"), 2, TypeNumber);
+        store.SetValue(lm, kRoot, QStringLiteral("y"), 3, TypeNumber);
+        EXPECT_EQ(store.GetValue(lm, kRoot, QStringLiteral("x")).toNumber(), 2);
+        EXPECT_EQ(store.GetValue(lm, kRoot, QStringLiteral("y")).toNumber(), 3);
+        batch.abandon();
+    }
+    EXPECT_EQ(store.GetValue(lm, kRoot, QStringLiteral("x")).toNumber(), 1);
+    EXPECT_TRUE(store.GetValue(lm, kRoot, QStringLiteral("y")).isMissing());
+}
+
 TEST_F(SettingsStoreTest, HivesAreSeparate)
 {
     store.CreateKey(lm, kRoot);
@@ -326,6 +343,11 @@ TEST(SettingsStoreFiles, AnotherWritersValuesShowUpWhileReading)
     // A process always reads its own writes at once.
     reader.SetValue(Hive::LocalMachine, kRoot, QStringLiteral("x"), 3, TypeNumber);
     EXPECT_EQ(reader.GetValue(Hive::LocalMachine, kRoot, QStringLiteral("x")).toNumber(), 3);
+
+    // A batch starts from what the others committed, whatever was read just before it.
+    writer.SetValue(Hive::LocalMachine, kRoot, QStringLiteral("x"), 4, TypeNumber);
+    StoreBatch batch(reader, Hive::LocalMachine);
+    EXPECT_EQ(reader.GetValue(Hive::LocalMachine, kRoot, QStringLiteral("x")).toNumber(), 4);
 }
 
 TEST(SettingsStoreFiles, NamesKeepTheSpellingTheyWereFirstWrittenWith)
