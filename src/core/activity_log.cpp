@@ -51,13 +51,15 @@ void ActivityLog::add(const QString &text, qint32 kind, const QString &iconKey)
 
 const QString &ActivityLog::stampFor(const QDateTime &when)
 {
-    const qint64 second = when.toSecsSinceEpoch();
-    const int offset = when.offsetFromUtc();
-    if (m_stamp.isEmpty() || second != m_stampSecond || offset != m_stampOffset) {
+    // The stamp shows the date and time as the clock gives them, to the second. Comparing those
+    // costs no time zone look-up, which the instant or the offset would.
+    const qint64 day = when.date().toJulianDay();
+    const int second = when.time().msecsSinceStartOfDay() / 1000;
+    if (m_stamp.isEmpty() || day != m_stampDay || second != m_stampSecond) {
         // Weekday and month names come from the locale; the rest of the stamp is fixed.
         m_stamp = m_locale.toString(when, u"ddd MMM dd - HH.mm.ss - ");
+        m_stampDay = day;
         m_stampSecond = second;
-        m_stampOffset = offset;
     }
     return m_stamp;
 }

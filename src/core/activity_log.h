@@ -63,8 +63,8 @@ private:
     QLocale m_locale;
     QVector<LogLine> m_lines;
     // The last stamp made: an update logs several lines each second.
-    qint64 m_stampSecond = 0;
-    int m_stampOffset = 0;
+    qint64 m_stampDay = 0;
+    int m_stampSecond = 0;
     QString m_stamp;
 };
 
