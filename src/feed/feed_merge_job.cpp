@@ -73,11 +73,12 @@ std::shared_ptr<FeedMergeJob::Parsed> FeedMergeJob::parse(const QString &fileTex
 {
     auto result = std::make_shared<Parsed>();
     const QString text = Decode_Feed_Text(fileText);
-    result->hasItems = Has_Items(text);
+    const ItemStart start = itemStartOf(text);
+    result->hasItems = Has_Items(text, start);
     if (!result->hasItems)
         return result;
-    result->channel = Read_Channel_Details(Feed_Header(text).toString());
-    const QList<QStringView> blocks = Split_Items(text);
+    result->channel = Read_Channel_Details(Feed_Header(text, start).toString());
+    const QList<QStringView> blocks = Split_Items(text, start);
     result->entries.resize(std::size_t(blocks.size()));
     result->firstEntry.reserve(blocks.size());
     for (std::size_t j = 0; j < result->entries.size(); ++j) {

@@ -206,11 +206,10 @@ const Finder &rdfItemStartTag()
     return finder;
 }
 
-// Chosen once per text: a feed in the RDF form writes its items "<item rdf:about=...>".
-const Finder &itemStartTag(QStringView text)
+const Finder &itemStartTag(ItemStart start)
 {
     static const Finder plain(QStringLiteral("<item>"), Case::Ignore);
-    return rdfItemStartTag().occursIn(text) ? rdfItemStartTag() : plain;
+    return start == ItemStart::Rdf ? rdfItemStartTag() : plain;
 }
 
 // Every occurrence of find removed in one pass, left to right; a removal that joins a new
@@ -239,21 +238,37 @@ QString Get_Element(const QString &name, QStringView text)
     return elementIn(ElementTags(name), text);
 }
 
+// Chosen once per text: a feed in the RDF form writes its items "<item rdf:about=...>".
+ItemStart itemStartOf(QStringView text)
+{
+    return rdfItemStartTag().occursIn(text) ? ItemStart::Rdf : ItemStart::Plain;
+}
+
 QString Item_Start_Tag(QStringView text)
 {
-    return rdfItemStartTag().occursIn(text) ? QStringLiteral("<item rdf")
-                                            : QStringLiteral("<item>");
+    return itemStartOf(text) == ItemStart::Rdf ? QStringLiteral("<item rdf")
+                                               : QStringLiteral("<item>");
 }
 
 bool Has_Items(QStringView text)
 {
-    return itemStartTag(text).occursIn(text) && itemEndTag().occursIn(text);
+    return Has_Items(text, itemStartOf(text));
+}
+
+bool Has_Items(QStringView text, ItemStart start)
+{
+    return itemStartTag(start).occursIn(text) && itemEndTag().occursIn(text);
 }
 
 QStringView Feed_Header(QStringView text)
 {
-    const qsizetype start = itemStartTag(text).find(text);
-    return start < 0 ? text : text.first(start);
+    return Feed_Header(text, itemStartOf(text));
+}
+
+QStringView Feed_Header(QStringView text, ItemStart start)
+{
+    const qsizetype at = itemStartTag(start).find(text);
+    return at < 0 ? text : text.first(at);
 }
 
 ChannelDetails Read_Channel_Details(const QString &header)
@@ -294,7 +309,12 @@ ChannelDetails Read_Channel_Details(const QString &header)
 
 QList<QStringView> Split_Items(QStringView text)
 {
-    const Finder &start = itemStartTag(text);
+    return Split_Items(text, itemStartOf(text));
+}
+
+QList<QStringView> Split_Items(QStringView text, ItemStart form)
+{
+    const Finder &start = itemStartTag(form);
     const Finder &end = itemEndTag();
     QList<QStringView> blocks;
     qsizetype rest = start.find(text);
