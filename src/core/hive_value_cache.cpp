@@ -13,6 +13,8 @@ void HiveValueCache::remember(const QByteArray &path, const QByteArray &name,
 {
     if (m_values.size() >= maxValues)
         m_values.clear();
+    if (m_values.isEmpty())
+        m_values.reserve(maxValues); // room for all at once: growing it step by step cost more
     m_values.insert(Name{path, name}, value);
 }
 
