@@ -41,6 +41,23 @@ CompactText::CompactText(QStringView text)
     }
 }
 
+CompactText CompactText::fromUtf8(QByteArrayView text)
+{
+    const qsizetype size = text.size();
+    unsigned char all = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        all |= static_cast<unsigned char>(text[i]);
+    if (text.isNull() || size == 0 || all >= 0x80 || quint64(size) > kSizeMask)
+        return CompactText(QString::fromUtf8(text));
+    // ASCII is one byte a character in UTF-8 as it is here.
+    CompactText out;
+    out.m_data = static_cast<char *>(::operator new(sizeof(quint32) + std::size_t(size)));
+    const quint32 header = quint32(size);
+    std::memcpy(out.m_data, &header, sizeof header);
+    std::memcpy(out.m_data + sizeof(quint32), text.data(), std::size_t(size));
+    return out;
+}
+
 CompactText &CompactText::operator=(CompactText &&other) noexcept
 {
     if (this != &other) {

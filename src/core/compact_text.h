@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLatin1String>
 #include <QString>
 #include <QStringView>
@@ -16,6 +17,8 @@ public:
     CompactText() noexcept = default;
     explicit CompactText(QStringView text);
     explicit CompactText(const QString &text) : CompactText(QStringView(text)) {}
+    // The same as made from QString::fromUtf8(text), without the QString when text is ASCII.
+    static CompactText fromUtf8(QByteArrayView text);
     ~CompactText() { release(); }
     CompactText(CompactText &&other) noexcept : m_data(other.m_data) { other.m_data = nullptr; }
     CompactText &operator=(CompactText &&other) noexcept;

@@ -94,6 +94,10 @@ enum Statement
     StatementCount = SetLong + ItemDetails::fieldCount
 };
 
+// Every item's position, id, title and tag, in order.
+const char *const shortRowsSql =
+    "SELECT position, item, title, tag FROM item_states WHERE site = ?1 ORDER BY position";
+
 // Where a value's column stands in the rows the reads give: position, item, title, tag, then
 // Link .. Releasedate.
 int resultColumn(int column)
@@ -333,10 +337,8 @@ void ItemTable::visit(const QString &site, const std::vector<int> &columns, cons
         onlyShort =
             onlyShort && (column == ItemDetails::Title || column == tagColumn || column < 0);
     static const QByteArray allSql = allValuesSql("s.site = ?1");
-    sqlite3_stmt *query = onlyShort ? statement(ShortRows, "SELECT position, item, title, tag "
-                                                           "FROM item_states WHERE site = ?1 "
-                                                           "ORDER BY position")
-                                    : statement(AllRows, allSql.constData());
+    sqlite3_stmt *query =
+        onlyShort ? statement(ShortRows, shortRowsSql) : statement(AllRows, allSql.constData());
     if (!query)
         return;
     hivesql::StatementScope reset(query);
@@ -351,6 +353,47 @@ void ItemTable::visit(const QString &site, const std::vector<int> &columns, cons
             values[k] = kept ? columnValue(query, resultColumn(column)) : StoreValue();
         }
         visit(sqlite3_column_int(query, 0), values);
+    }
+    m_db.check(rc);
+}
+
+void ItemTable::visitTitlesAndTags(const QString &site, const TitleVisitor &visit)
+{
+    if (!readable())
+        return;
+    sqlite3_stmt *query = statement(ShortRows, shortRowsSql);
+    if (!query)
+        return;
+    hivesql::StatementScope reset(query);
+    bindText(query, 1, foldedSite(site));
+    const int titleColumn = resultColumn(ItemDetails::Title);
+    const int tagResult = resultColumn(tagColumn);
+    QByteArray lastTagText;
+    StoreValue tag;
+    bool haveTag = false;
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
+        CompactText title =
+            sqlite3_column_type(query, titleColumn) == SQLITE_TEXT
+                ? CompactText::fromUtf8(QByteArrayView(
+                      reinterpret_cast<const char *>(sqlite3_column_text(query, titleColumn)),
+                      sqlite3_column_bytes(query, titleColumn)))
+                : CompactText(columnValue(query, titleColumn).toText());
+        // Most items of a subscription share a few tags: read as text once per run.
+        if (sqlite3_column_type(query, tagResult) == SQLITE_TEXT) {
+            const QByteArrayView text(
+                reinterpret_cast<const char *>(sqlite3_column_text(query, tagResult)),
+                sqlite3_column_bytes(query, tagResult));
+            if (!haveTag || text != lastTagText) {
+                tag = columnValue(query, tagResult);
+                lastTagText = text.toByteArray();
+                haveTag = true;
+            }
+        } else {
+            tag = columnValue(query, tagResult);
+            haveTag = false;
+        }
+        visit(sqlite3_column_int(query, 0), std::move(title), tag);
     }
     m_db.check(rc);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channel_details.h"
+#include "core/compact_text.h"
 #include "core/store_value.h"
 
 #include <QByteArray>
@@ -57,6 +58,12 @@ public:
     // The columns asked for of every item of the subscription, in order of position.
     using Visitor = std::function<void(int position, std::vector<StoreValue> &values)>;
     void visit(const QString &site, const std::vector<int> &columns, const Visitor &visit);
+
+    // Every item's title and tag, in order of position: what the news tree is built from. The
+    // title comes as the tree keeps it; a tag equal to the one before is the same value again.
+    using TitleVisitor =
+        std::function<void(int position, CompactText &&title, const StoreValue &tag)>;
+    void visitTitlesAndTags(const QString &site, const TitleVisitor &visit);
 
     // What a merge needs of an item as it is stored.
     struct Stored

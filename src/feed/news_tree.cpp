@@ -182,9 +182,15 @@ void NewsTree::removeChildren(NewsNode *parent)
 std::unique_ptr<NewsNode> NewsTree::makeItem(int number, const QString &text, const QString &tag,
                                              const QString &imageKey, bool bold)
 {
+    return makeItem(number, CompactText(text), tag, imageKey, bold);
+}
+
+std::unique_ptr<NewsNode> NewsTree::makeItem(int number, CompactText &&text, const QString &tag,
+                                             const QString &imageKey, bool bold)
+{
     std::unique_ptr<NewsNode> node(new NewsNode(NewsNode::Kind::Item, sharedLook(tag, imageKey)));
     node->m_number = number;
-    node->m_text = CompactText(text);
+    node->m_text = std::move(text);
     node->m_bold = bold;
     return node;
 }

@@ -143,6 +143,8 @@ public:
     // An item node for swapItems, made beforehand (a merge makes many thousands).
     std::unique_ptr<NewsNode> makeItem(int number, const QString &text, const QString &tag,
                                        const QString &imageKey, bool bold);
+    std::unique_ptr<NewsNode> makeItem(int number, CompactText &&text, const QString &tag,
+                                       const QString &imageKey, bool bold);
     // Puts these items in place of every item of the subscription, in order; the listener hears
     // of one removal and one insertion. The old items are handed back, for the caller to free
     // when it suits (freeing a hundred thousand takes a while).

@@ -163,31 +163,30 @@ bool NewsTreeController::itemsMatchStore(const QString &siteId, const NewsNode *
     const qint32 count = m_subscriptions.siteValue(siteId, kTotalItems).toNumber();
     if (m_tree.childCount(subscription) != qMax(count, 0))
         return false;
-    const std::vector<std::pair<QString, QString>> stored = storedTitlesAndTags(siteId, count);
+    const std::vector<std::pair<CompactText, QString>> stored = storedTitlesAndTags(siteId, count);
     for (int n = 1; n <= count; ++n) {
         const NewsNode *item = m_tree.item(siteId, n);
         if (!item)
             return false;
         // Title and read state: "<NEW>" dropped on viewing is not written, so it may differ.
         const auto &[title, tag] = stored[std::size_t(n - 1)];
-        if (!item->hasText(title) ||
+        if (!item->hasText(title.toString()) ||
             item->tag().contains(status::unread()) != tag.contains(status::unread()))
             return false;
     }
     return true;
 }
 
-std::vector<std::pair<QString, QString>>
+std::vector<std::pair<CompactText, QString>>
 NewsTreeController::storedTitlesAndTags(const QString &siteId, qint32 count) const
 {
     // Every item's title and tag in one read, placed by number; numbers up to the count without
     // an item read as missing, items past it are left out.
-    static const QStringList names{QStringLiteral("Title"), QStringLiteral("Tag")};
-    std::vector<std::pair<QString, QString>> stored(static_cast<std::size_t>(qMax(count, 0)));
-    m_subscriptions.visitItemValues(
-        siteId, names, [&stored, count](int number, std::vector<StoreValue> &values) {
-            if (number <= count)
-                stored[std::size_t(number - 1)] = {values[0].toText(), values[1].toText()};
+    std::vector<std::pair<CompactText, QString>> stored(static_cast<std::size_t>(qMax(count, 0)));
+    m_subscriptions.items().visitTitlesAndTags(
+        siteId, [&stored, count](int number, CompactText &&title, const StoreValue &tag) {
+            if (number >= 1 && number <= count)
+                stored[std::size_t(number - 1)] = {std::move(title), tag.toText()};
         });
     return stored;
 }
@@ -357,7 +356,7 @@ void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &si
     if (!subscription || count <= 0)
         return;
     const bool preserveNew = m_reloading || preserveNewOption;
-    std::vector<std::pair<QString, QString>> stored = storedTitlesAndTags(siteId, count);
+    std::vector<std::pair<CompactText, QString>> stored = storedTitlesAndTags(siteId, count);
     // Most items of a subscription share a few tags: what a tag makes of a node is worked out
     // once per run of equal tags.
     QString lastStored;
@@ -384,7 +383,7 @@ void NewsTreeController::loadSiteItems(NewsNode *subscription, const QString &si
             else
                 m_subscriptions.setItemText(siteId, n, QStringLiteral("Tag"), tag);
         }
-        items.push_back(m_tree.makeItem(n, title, tag, image, bold));
+        items.push_back(m_tree.makeItem(n, std::move(title), tag, image, bold));
     }
     m_tree.swapItems(subscription, std::move(items));
     m_tree.setExpanded(subscription, false);

@@ -88,8 +88,8 @@ private:
     void loadSiteItems(NewsNode *subscription, const QString &siteId, qint32 count,
                        bool preserveNewOption, std::vector<ItemTable::TagRun> *toSettle = nullptr);
     // Title and tag of items 1..count, "" where an item is missing.
-    std::vector<std::pair<QString, QString>> storedTitlesAndTags(const QString &siteId,
-                                                                 qint32 count) const;
+    std::vector<std::pair<CompactText, QString>> storedTitlesAndTags(const QString &siteId,
+                                                                     qint32 count) const;
     QString iconImageKey(const QString &key, const QString &iconFile, const QString &fallback);
     void advanceSplash();
     NewsNode *restoreDefaultGroup();

@@ -65,6 +65,30 @@ TEST(CompactTextTest, GivesBackExactlyTheTextItWasMadeFrom)
     }
 }
 
+TEST(CompactTextTest, FromUtf8IsTheSameAsFromTheDecodedQString)
+{
+    const QByteArray cases[] = {
+        QByteArray(),
+        QByteArray(""),
+        QByteArray("Plain ASCII title"),
+        QByteArray("with\0zero", 9),
+        QByteArray("caf\xc3\xa9"),
+        QByteArray("\xe6\x97\xa5\xe6\x9c\xac"),
+        QByteArray("emoji \xf0\x9f\x93\xb0"),
+        QByteArray("bad \xff byte"),
+        QByteArray("cut \xc3"),
+        QByteArray("\xef\xbb\xbf"
+                   "byte order mark"),
+    };
+    for (const QByteArray &bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const CompactText direct = CompactText::fromUtf8(bytes);
+        const CompactText decoded(QString::fromUtf8(bytes));
+        expectSame(direct.toString(), decoded.toString());
+        EXPECT_EQ(direct.isNarrow(), decoded.isNarrow());
+    }
+}
+
 TEST(CompactTextTest, ComparesAsQStringDoes)
 {
     // Null and empty are equal, as for QString; a narrow text never equals one that needs two

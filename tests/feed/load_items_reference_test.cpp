@@ -102,6 +102,8 @@ void fillOddStore(FeedWorld &world)
     subscriptions.setSiteNumber(u"GAPSX"_s, u"Total Items"_s, 8);
     subscriptions.setItemValues(u"GAPSX"_s, 10,
                                 {{u"Title"_s, u"past the count"_s}, {u"Tag"_s, u"<NEW>"_s}});
+    subscriptions.setItemValues(u"GAPSX"_s, 0,
+                                {{u"Title"_s, u"before the first"_s}, {u"Tag"_s, u"<NEW>"_s}});
 
     // A count stored as text, smaller than the keys present.
     world.cacheItems(u"TEXTX"_s, {{u"α"_s, u"<UNREAD>"_s}, {u"β"_s, u"<READ>"_s}, {u"γ"_s, {}}});
