@@ -9,6 +9,21 @@ namespace {
 // The header of every empty text, which needs no memory of its own.
 alignas(quint32) const char kEmpty[sizeof(quint32)] = {};
 
+// Eight bytes at a time: a title is looked at for every item of every start.
+bool isAscii(const char *bytes, qsizetype size)
+{
+    quint64 all = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, bytes + i, sizeof word);
+        all |= word;
+    }
+    for (; i < size; ++i)
+        all |= static_cast<unsigned char>(bytes[i]);
+    return (all & 0x8080808080808080ull) == 0;
+}
+
 } // namespace
 
 CompactText::CompactText(QStringView text)
@@ -44,10 +59,7 @@ CompactText::CompactText(QStringView text)
 CompactText CompactText::fromUtf8(QByteArrayView text)
 {
     const qsizetype size = text.size();
-    unsigned char all = 0;
-    for (qsizetype i = 0; i < size; ++i)
-        all |= static_cast<unsigned char>(text[i]);
-    if (text.isNull() || size == 0 || all >= 0x80 || quint64(size) > kSizeMask)
+    if (text.isNull() || size == 0 || !isAscii(text.data(), size) || quint64(size) > kSizeMask)
         return CompactText(QString::fromUtf8(text));
     // ASCII is one byte a character in UTF-8 as it is here.
     CompactText out;
