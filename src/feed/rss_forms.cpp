@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace brindle {
@@ -20,16 +21,42 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// As QByteArrayView::indexOf takes it: a negative start counts from the end.
+std::size_t startAt(QByteArrayView text, qsizetype from)
+{
+    if (from < 0)
+        from = qMax(from + text.size(), qsizetype(0));
+    return std::size_t(from);
+}
+
+// Searches through the standard library, which looks for the first byte with memchr: a feed
+// holds a '<' every few dozen bytes, and each search through QByteArrayView costs a few
+// hundred instructions before it starts.
+qsizetype find(QByteArrayView text, char c, qsizetype from = 0)
+{
+    const std::size_t at =
+        std::string_view(text.data(), std::size_t(text.size())).find(c, startAt(text, from));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
+qsizetype find(QByteArrayView text, QByteArrayView pattern, qsizetype from)
+{
+    const std::size_t at = std::string_view(text.data(), std::size_t(text.size()))
+                               .find(std::string_view(pattern.data(), std::size_t(pattern.size())),
+                                     startAt(text, from));
+    return at == std::string_view::npos ? -1 : qsizetype(at);
+}
+
 bool containsNoCase(QByteArrayView text, QByteArrayView lowerPattern)
 {
-    for (qsizetype at = text.indexOf(lowerPattern[0]); at >= 0;) {
+    for (qsizetype at = find(text, lowerPattern[0]); at >= 0;) {
         qsizetype k = 1;
         while (k < lowerPattern.size() && at + k < text.size() &&
                lowerAscii(text[at + k]) == lowerPattern[k])
             ++k;
         if (k == lowerPattern.size())
             return true;
-        at = text.indexOf(lowerPattern[0], at + 1);
+        at = find(text, lowerPattern[0], at + 1);
     }
     return false;
 }
@@ -96,7 +123,7 @@ public:
     std::vector<Edit> run()
     {
         const qsizetype n = m_text.size();
-        for (qsizetype at = m_text.indexOf('<'); at >= 0 && at < n; at = m_text.indexOf('<', at)) {
+        for (qsizetype at = find(m_text, '<'); at >= 0 && at < n; at = find(m_text, '<', at)) {
             const QByteArrayView rest = m_text.sliced(at);
             if (rest.startsWith("<!--")) {
                 at = skipPast(at, "-->");
@@ -122,7 +149,7 @@ public:
 private:
     qsizetype skipPast(qsizetype at, QByteArrayView end) const
     {
-        const qsizetype found = m_text.indexOf(end, at);
+        const qsizetype found = find(m_text, end, at);
         return found < 0 ? -1 : found + end.size();
     }
 
@@ -142,7 +169,7 @@ private:
             return false;
         tag->nameEnd = k;
         tag->name = m_text.sliced(nameBegin, k - nameBegin);
-        const qsizetype close = m_text.indexOf('>', k);
+        const qsizetype close = find(m_text, '>', k);
         if (close < 0)
             return false;
         tag->end = close + 1;
