@@ -4,6 +4,7 @@
 #include "platform/code_page.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -52,6 +53,16 @@ public:
     // starts here.
     char16_t *copyAscii(char16_t *out)
     {
+        // Four characters at a time while all four are ASCII: most of a feed is.
+        while (m_end - m_at >= 4) {
+            quint64 units = 0;
+            std::memcpy(&units, m_at, sizeof units);
+            if (units & 0xFF80FF80FF80FF80ull)
+                break;
+            std::memcpy(out, m_at, sizeof units);
+            out += 4;
+            m_at += 4;
+        }
         while (m_at != m_end && *m_at < 0x80)
             *out++ = *m_at++;
         return out;
