@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace brindle::codepage {
 namespace {
@@ -65,10 +66,30 @@ QString toText(const QByteArray &bytes)
             table[b] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
         return table;
     }();
-    QString text(bytes.size(), Qt::Uninitialized);
+    if (bytes.isEmpty())
+        return QString(0, Qt::Uninitialized);
+    // Widened as Latin-1, which Qt does many bytes at a time; then the bytes 0x80..0x9F, the
+    // only ones the code page reads otherwise, looked for eight at a time.
+    QString text = QString::fromLatin1(bytes);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char b : bytes)
-        *out++ = characters[static_cast<unsigned char>(b)];
+    const char *in = bytes.constData();
+    const qsizetype size = bytes.size();
+    const auto mend = [&](qsizetype i) {
+        const unsigned char b = static_cast<unsigned char>(in[i]);
+        if (b >= 0x80 && b < 0xA0)
+            out[i] = characters[b];
+    };
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, in + i, sizeof word);
+        if (word & 0x8080808080808080ull) {
+            for (int k = 0; k < 8; ++k)
+                mend(i + k);
+        }
+    }
+    for (; i < size; ++i)
+        mend(i);
     return text;
 }
 

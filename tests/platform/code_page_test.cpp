@@ -16,6 +16,9 @@ TEST(CodePage, EveryByteRoundTrips)
     EXPECT_EQ(text[0x81], QChar(0x81));
     EXPECT_EQ(text[0x9F], QChar(0x178));
     EXPECT_EQ(text[0xE9], QChar(0xE9));
+    // Read eight at a time or one by one, every byte is the same character.
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(text[b], codepage::toText(all.mid(b, 1)).at(0)) << b;
 }
 
 TEST(CodePage, CharactersOutsideIt)
