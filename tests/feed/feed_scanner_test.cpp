@@ -88,6 +88,22 @@ TEST(GetElement, FirstExactElementComparedWithoutCase)
     }
 }
 
+TEST(GetElement, TagsAreFoundWhereverTheyStandAmongUnitsThatResembleThem)
+{
+    // '<' is U+003C; U+3C00 and U+013C share a byte with it, and the search looks at several
+    // units at a time, so each offset of the tag counts.
+    const QString lookalikes = u"\u3C00\u013C>x"_s;
+    for (int offset = 0; offset < 12; ++offset) {
+        QString text;
+        for (int i = 0; i < offset; ++i)
+            text += lookalikes.at(i % lookalikes.size());
+        text += u"<title>v"_s + lookalikes + u"</title>"_s;
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(Get_Element(u"title"_s, text), u"v"_s + lookalikes);
+        EXPECT_EQ(Read_Item_Details(text)[ItemDetails::Title], u"v"_s + lookalikes);
+    }
+}
+
 TEST(ItemStartTag, RdfFormWhenPresentAnywhereAndBothTagsNeeded)
 {
     const struct
