@@ -257,6 +257,13 @@ size_t UrlDownloadService::Download::onData(char *data, size_t size, size_t coun
         download->failure = tooLargeText(download->maxBodySize);
         return 0;
     }
+    if (download->body.isEmpty() && !download->encoded && download->contentLength > 0) {
+        // Room for the whole answer at once, rather than growing and copying it chunk by chunk;
+        // no more than a large feed, whatever the server announces.
+        constexpr qint64 kMostReserved = 4 * 1024 * 1024;
+        download->body.reserve(
+            qMin(qMin(download->contentLength, download->maxBodySize), kMostReserved));
+    }
     download->body.append(data, bytes);
     return size_t(bytes);
 }
