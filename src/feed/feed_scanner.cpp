@@ -138,11 +138,12 @@ public:
     // The value of each element, as elementIn gives it, into values[0 .. number of names).
     void readInto(QStringView text, QString *values) const
     {
+        // Room on the stack, set up once per text: this runs for every item of every feed.
         const std::size_t count = m_names.size();
-        std::vector<qsizetype> open(count, -1);
-        std::vector<qsizetype> close(count, -1);
+        QVarLengthArray<qsizetype, 32> open(qsizetype(count), -1);
+        QVarLengthArray<qsizetype, 32> close(qsizetype(count), -1);
         std::size_t unseen = 2 * count;
-        QVarLengthArray<char16_t, 32> tag;
+        QVarLengthArray<char16_t, 32> tag(m_longest + 1);
         const qsizetype n = text.size();
         for (qsizetype at = text.indexOf(u'<'); at >= 0 && unseen > 0;
              at = text.indexOf(u'<', at + 1)) {
@@ -151,12 +152,12 @@ public:
             if (closing)
                 ++k;
             // The tag's name in lower case, up to its '>' (no character lower-cases to '>').
-            tag.clear();
-            for (; k < n && text[k] != u'>' && tag.size() <= m_longest; ++k)
-                tag.append(lowerUnit(text[k].unicode()));
+            qsizetype length = 0;
+            for (; k < n && text[k] != u'>' && length <= m_longest; ++k)
+                tag[length++] = lowerUnit(text[k].unicode());
             if (k >= n || text[k] != u'>')
                 continue;
-            const QStringView name(tag.constData(), tag.size());
+            const QStringView name(tag.constData(), length);
             for (std::size_t i = 0; i < count; ++i) {
                 qsizetype &first = closing ? close[i] : open[i];
                 if (first < 0 && name == m_names[i]) {
