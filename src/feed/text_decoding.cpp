@@ -8,6 +8,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brindle {
 
 bool Has_UTF8_Marker(const QString &text)
@@ -233,9 +237,23 @@ bool inPattern(char16_t c)
     return c < 128 && kClasses.pattern[c];
 }
 
-// The next character that may start an occurrence, or end.
+// The next character that may start an occurrence, or end. Most of a feed is text between
+// them: eight units at a time where the processor compares them so.
 const char16_t *nextStart(const char16_t *at, const char16_t *end)
 {
+#if defined(__SSE2__)
+    const __m128i amp = _mm_set1_epi16(short(u'&'));
+    const __m128i less = _mm_set1_epi16(short(u'<'));
+    const __m128i bracket = _mm_set1_epi16(short(u']'));
+    for (; end - at >= 8; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        const __m128i hits =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, less)),
+                         _mm_cmpeq_epi16(units, bracket));
+        if (_mm_movemask_epi8(hits) != 0)
+            break;
+    }
+#endif
     while (at != end && *at != u'&' && *at != u'<' && *at != u']')
         ++at;
     return at;
