@@ -9,6 +9,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brindle {
 namespace {
 
@@ -38,6 +42,29 @@ QStringView trimSpaces(QStringView text)
     while (end > begin && text[end - 1] == u' ')
         --end;
     return text.sliced(begin, end - begin);
+}
+
+// The first c at or after from, or -1. A feed holds a '<' every few dozen characters, and
+// QStringView::indexOf spends more on choosing how to search than on the search at that
+// distance: this compares eight units at a time where SSE2 can, one at a time elsewhere.
+qsizetype findUnit(QStringView text, char16_t c, qsizetype from)
+{
+    const char16_t *const begin = text.utf16();
+    const char16_t *const end = begin + text.size();
+    const char16_t *at = begin + qBound(qsizetype(0), from, text.size());
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(short(c));
+    for (; end - at >= 8; at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)) != 0)
+            break;
+    }
+#endif
+    for (; at < end; ++at) {
+        if (*at == c)
+            return at - begin;
+    }
+    return -1;
 }
 
 enum class Case
@@ -83,7 +110,7 @@ public:
         qsizetype matched = 0;
         for (qsizetype i = from; i < n; ++i) {
             if (matched == 0 && m_jump) {
-                i = text.indexOf(m_pattern[0], i);
+                i = findUnit(text, m_pattern[0].unicode(), i);
                 if (i < 0)
                     return -1;
             }
@@ -145,8 +172,8 @@ public:
         std::size_t unseen = 2 * count;
         QVarLengthArray<char16_t, 32> tag(m_longest + 1);
         const qsizetype n = text.size();
-        for (qsizetype at = text.indexOf(u'<'); at >= 0 && unseen > 0;
-             at = text.indexOf(u'<', at + 1)) {
+        for (qsizetype at = findUnit(text, u'<', 0); at >= 0 && unseen > 0;
+             at = findUnit(text, u'<', at + 1)) {
             qsizetype k = at + 1;
             const bool closing = k < n && text[k] == u'/';
             if (closing)
