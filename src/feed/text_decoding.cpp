@@ -57,7 +57,20 @@ public:
     // starts here.
     char16_t *copyAscii(char16_t *out)
     {
-        // Four characters at a time while all four are ASCII: most of a feed is.
+        // Several characters at a time while all are ASCII: most of a feed is.
+#if defined(__SSE2__)
+        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        while (m_end - m_at >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_at));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero);
+            if (_mm_movemask_epi8(ascii) != 0xFFFF)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), units);
+            out += 8;
+            m_at += 8;
+        }
+#endif
         while (m_end - m_at >= 4) {
             quint64 units = 0;
             std::memcpy(&units, m_at, sizeof units);
@@ -71,8 +84,14 @@ public:
             *out++ = *m_at++;
         return out;
     }
-    const char16_t *position() const { return m_at; }
-    void rewind(const char16_t *position) { m_at = position; }
+    const char16_t *position() const
+    {
+        return m_at;
+    }
+    void rewind(const char16_t *position)
+    {
+        m_at = position;
+    }
 
     unsigned next()
     {
