@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace brindle::codepage {
 namespace {
 
@@ -80,6 +84,16 @@ QString toText(const QByteArray &bytes)
             out[i] = characters[b];
     };
     qsizetype i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: the sign bits of the bytes tell whether any is 0x80 or above.
+    for (; i + 16 <= size; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        if (_mm_movemask_epi8(chunk) != 0) {
+            for (int k = 0; k < 16; ++k)
+                mend(i + k);
+        }
+    }
+#endif
     for (; i + 8 <= size; i += 8) {
         quint64 word = 0;
         std::memcpy(&word, in + i, sizeof word);
