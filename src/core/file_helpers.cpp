@@ -207,15 +207,16 @@ qint32 WriteTextFile(const QString &path, const QString &text)
 
 qint32 FileLength(const QString &path)
 {
-    // One open and one fstat: it runs twice for every feed of an update. Not blocking keeps a
-    // named pipe at the path from holding the caller; only a readable regular file has a length.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return 0;
+    // A stat and an access check: it runs twice for every feed of an update, and Qt's way took
+    // a stat, an open, a size and a close. Nothing is opened, so a device or a pipe planted at
+    // the path is never touched; only a readable regular file has a length.
+    const QByteArray name = QFile::encodeName(path);
     struct stat info = {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
-    return regular ? toLength32(info.st_size) : 0;
+    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    if (::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
+        return 0;
+    return toLength32(info.st_size);
 }
 
 void DeleteFiles(const QString &pathPattern)
