@@ -76,7 +76,6 @@ enum Statement
     ShortValues,
     AllValues,
     ShortRows,
-    AllRows,
     RangeRows,
     ItemAt,
     SetTitle,
@@ -326,35 +325,6 @@ void ItemTable::removeAll(const QString &site)
         bindText(states, 1, folded);
         return step(items) && step(states);
     });
-}
-
-void ItemTable::visit(const QString &site, const std::vector<int> &columns, const Visitor &visit)
-{
-    if (!readable())
-        return;
-    bool onlyShort = true;
-    for (const int column : columns)
-        onlyShort =
-            onlyShort && (column == ItemDetails::Title || column == tagColumn || column < 0);
-    static const QByteArray allSql = allValuesSql("s.site = ?1");
-    sqlite3_stmt *query =
-        onlyShort ? statement(ShortRows, shortRowsSql) : statement(AllRows, allSql.constData());
-    if (!query)
-        return;
-    hivesql::StatementScope reset(query);
-    bindText(query, 1, foldedSite(site));
-    std::vector<StoreValue> values(columns.size());
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
-        values.resize(columns.size()); // the visitor may have taken them
-        for (std::size_t k = 0; k < columns.size(); ++k) {
-            const int column = columns[k];
-            const bool kept = column >= 0 && column < columnCount;
-            values[k] = kept ? columnValue(query, resultColumn(column)) : StoreValue();
-        }
-        visit(sqlite3_column_int(query, 0), values);
-    }
-    m_db.check(rc);
 }
 
 void ItemTable::visitTitlesAndTags(const QString &site, const TitleVisitor &visit)

@@ -55,10 +55,6 @@ public:
     // Every item of the subscription goes.
     void removeAll(const QString &site);
 
-    // The columns asked for of every item of the subscription, in order of position.
-    using Visitor = std::function<void(int position, std::vector<StoreValue> &values)>;
-    void visit(const QString &site, const std::vector<int> &columns, const Visitor &visit);
-
     // Every item's title and tag, in order of position: what the news tree is built from. The
     // title comes as the tree keeps it; a tag equal to the one before is the same value again.
     using TitleVisitor =

@@ -271,14 +271,4 @@ void SubscriptionStore::removeItem(const QString &siteId, int number)
     items().removeItem(siteId, number);
 }
 
-void SubscriptionStore::visitItemValues(const QString &siteId, const QStringList &names,
-                                        const ItemVisitor &visit) const
-{
-    std::vector<int> columns;
-    columns.reserve(std::size_t(names.size()));
-    for (const QString &name : names)
-        columns.push_back(ItemTable::columnOf(name));
-    items().visit(siteId, columns, visit);
-}
-
 } // namespace brindle

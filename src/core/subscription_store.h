@@ -98,12 +98,6 @@ public:
                        const QList<QPair<QString, QString>> &namesAndTexts);
     void removeItem(const QString &siteId, int number);
 
-    // The values named of every cached item of the subscription, told item by item in order of
-    // number (what itemValue gives for each number that has an item); the visitor must leave
-    // the store alone.
-    using ItemVisitor = std::function<void(int number, std::vector<StoreValue> &values)>;
-    void visitItemValues(const QString &siteId, const QStringList &names,
-                         const ItemVisitor &visit) const;
     ItemTable &items() const;
 
     SettingsStore &store() const { return m_store; }

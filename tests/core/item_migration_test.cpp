@@ -107,7 +107,7 @@ TEST(ItemMigration, MovesEveryItemAndLeavesWhatIsNoItemAsItWas)
     EXPECT_TRUE(items.value(site, 2, ItemDetails::Title).isMissing());
     EXPECT_EQ(items.value(site, 12, ItemDetails::Title).toText(), u"past the count"_s);
     std::vector<int> positions;
-    items.visit(site, {ItemDetails::Title}, [&positions](int position, std::vector<StoreValue> &) {
+    items.visitTitlesAndTags(site, [&positions](int position, CompactText &&, const StoreValue &) {
         positions.push_back(position);
     });
     EXPECT_EQ(positions, (std::vector<int>{1, 2, 3, 12}));

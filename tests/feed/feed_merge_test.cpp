@@ -145,8 +145,8 @@ TEST_F(FeedMerge, EditedTitleIsANewItemAndTheFeedCanShrink)
     EXPECT_EQ(tag(4), u"<READ>"_s);
     EXPECT_TRUE(world.itemValue(site, 16, u"Title"_s).isEmpty());
     int stored = 0;
-    world.subscriptions().visitItemValues(site, {u"Title"_s},
-                                          [&stored](int, std::vector<StoreValue> &) { ++stored; });
+    world.subscriptions().items().visitTitlesAndTags(
+        site, [&stored](int, CompactText &&, const StoreValue &) { ++stored; });
     EXPECT_EQ(stored, 15) << "the items past the count are gone";
     EXPECT_EQ(world.tree.subscription(site)->childCount(), 15);
 }
