@@ -136,6 +136,8 @@ private:
     void beginSharedRead();
     // Forgets the values remembered when another connection has committed since.
     void lookAtDataVersion();
+    // Rolls the open write transaction back, and forgets the values remembered within it.
+    void rollBack();
     void rememberKeyId(const QByteArray &path, qint64 id);
     bool beginWrite();
     bool endWrite(bool ok);

@@ -84,8 +84,7 @@ bool HiveDatabase::endBatch()
         else
             writeFailed(m_lastError); // rolls back: never leave it open
     } else if (m_inBatch && m_db) {
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-        m_values.clear();
+        rollBack();
         m_batchFailed = true;
     }
     m_batchDepth = 0;
@@ -99,11 +98,16 @@ void HiveDatabase::abandonBatch()
     if (m_batchDepth == 0 || m_batchFailed)
         return;
     if (m_inBatch && m_db)
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    m_values.clear(); // what the batch wrote and read back is gone
+        rollBack();
     m_inBatch = false;
     m_batchFailed = true;
     m_keyIds.clear();
+}
+
+void HiveDatabase::rollBack()
+{
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    m_values.clear(); // what was written and read back since is gone
 }
 
 bool HiveDatabase::writable()
@@ -138,8 +142,7 @@ void HiveDatabase::writeFailed(int resultCode)
         m_lockedSince.start();
     }
     if (m_db && sqlite3_get_autocommit(m_db) == 0 && !m_inSharedRead)
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    m_values.clear();
+        rollBack();
     m_inBatch = false;
     if (m_batchDepth > 0) {
         if (m_batchFailed)
