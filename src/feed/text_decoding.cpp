@@ -44,6 +44,32 @@ char16_t *writable(QString &text)
     return reinterpret_cast<char16_t *>(text.data());
 }
 
+// Copies whole blocks of ASCII units from at on, several at a time, while every unit of a block
+// is ASCII (most of a feed is); at stops at the first block that is not, or the last one short
+// of a block.
+char16_t *copyAsciiBlocks(const char16_t *&at, const char16_t *end, char16_t *out)
+{
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; end - at >= 8; at += 8, out += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero)) != 0xFFFF)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), units);
+    }
+#else
+    for (; end - at >= 4; at += 4, out += 4) {
+        quint64 units = 0;
+        std::memcpy(&units, at, sizeof units);
+        if (units & 0xFF80FF80FF80FF80ull)
+            break;
+        std::memcpy(out, at, sizeof units);
+    }
+#endif
+    return out;
+}
+
 // The code-page bytes of a byte-per-character text, one at a time, with what a writer of the
 // code page makes of characters outside it: one '?' each, a surrogate pair being one character.
 class ByteReader
@@ -57,41 +83,13 @@ public:
     // starts here.
     char16_t *copyAscii(char16_t *out)
     {
-        // Several characters at a time while all are ASCII: most of a feed is.
-#if defined(__SSE2__)
-        const __m128i nonAscii = _mm_set1_epi16(short(0xFF80));
-        const __m128i zero = _mm_setzero_si128();
-        while (m_end - m_at >= 8) {
-            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_at));
-            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero);
-            if (_mm_movemask_epi8(ascii) != 0xFFFF)
-                break;
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), units);
-            out += 8;
-            m_at += 8;
-        }
-#endif
-        while (m_end - m_at >= 4) {
-            quint64 units = 0;
-            std::memcpy(&units, m_at, sizeof units);
-            if (units & 0xFF80FF80FF80FF80ull)
-                break;
-            std::memcpy(out, m_at, sizeof units);
-            out += 4;
-            m_at += 4;
-        }
+        out = copyAsciiBlocks(m_at, m_end, out);
         while (m_at != m_end && *m_at < 0x80)
             *out++ = *m_at++;
         return out;
     }
-    const char16_t *position() const
-    {
-        return m_at;
-    }
-    void rewind(const char16_t *position)
-    {
-        m_at = position;
-    }
+    const char16_t *position() const { return m_at; }
+    void rewind(const char16_t *position) { m_at = position; }
 
     unsigned next()
     {

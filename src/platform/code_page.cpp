@@ -64,16 +64,10 @@ int toByte(QChar ch)
 
 QString toText(const QByteArray &bytes)
 {
-    static constexpr std::array<char16_t, 256> characters = [] {
-        std::array<char16_t, 256> table{};
-        for (std::size_t b = 0; b < table.size(); ++b)
-            table[b] = b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
-        return table;
-    }();
     if (bytes.isEmpty())
         return QString(0, Qt::Uninitialized);
     // Widened as Latin-1, which Qt does many bytes at a time; then the bytes 0x80..0x9F, the
-    // only ones the code page reads otherwise, looked for eight at a time.
+    // only ones the code page reads otherwise, looked for many at a time.
     QString text = QString::fromLatin1(bytes);
     char16_t *out = reinterpret_cast<char16_t *>(text.data());
     const char *in = bytes.constData();
@@ -81,7 +75,7 @@ QString toText(const QByteArray &bytes)
     const auto mend = [&](qsizetype i) {
         const unsigned char b = static_cast<unsigned char>(in[i]);
         if (b >= 0x80 && b < 0xA0)
-            out[i] = characters[b];
+            out[i] = kHighControls[b - 0x80];
     };
     qsizetype i = 0;
 #if defined(__SSE2__)
@@ -93,7 +87,8 @@ QString toText(const QByteArray &bytes)
                 mend(i + k);
         }
     }
-#endif
+#else
+    // Eight at a time: a word with none of its sign bits set holds none of them.
     for (; i + 8 <= size; i += 8) {
         quint64 word = 0;
         std::memcpy(&word, in + i, sizeof word);
@@ -102,6 +97,7 @@ QString toText(const QByteArray &bytes)
                 mend(i + k);
         }
     }
+#endif
     for (; i < size; ++i)
         mend(i);
     return text;
