@@ -43,16 +43,12 @@ CompactText::CompactText(QStringView text)
     for (qsizetype i = 0; i < size; ++i)
         all |= source[i];
     const bool narrow = all < 0x100;
-    const std::size_t bytes = std::size_t(size) * (narrow ? 1 : 2);
-    m_data = static_cast<char *>(::operator new(sizeof(quint32) + bytes));
-    const quint32 header = quint32(size) | (narrow ? 0 : kWide);
-    std::memcpy(m_data, &header, sizeof header);
-    char *target = m_data + sizeof(quint32);
+    char *target = allocate(size, narrow);
     if (narrow) {
         for (qsizetype i = 0; i < size; ++i)
             target[i] = char(source[i]);
     } else {
-        std::memcpy(target, source, bytes);
+        std::memcpy(target, source, std::size_t(size) * 2);
     }
 }
 
@@ -63,11 +59,17 @@ CompactText CompactText::fromUtf8(QByteArrayView text)
         return CompactText(QString::fromUtf8(text));
     // ASCII is one byte a character in UTF-8 as it is here.
     CompactText out;
-    out.m_data = static_cast<char *>(::operator new(sizeof(quint32) + std::size_t(size)));
-    const quint32 header = quint32(size);
-    std::memcpy(out.m_data, &header, sizeof header);
-    std::memcpy(out.m_data + sizeof(quint32), text.data(), std::size_t(size));
+    std::memcpy(out.allocate(size, true), text.data(), std::size_t(size));
     return out;
+}
+
+char *CompactText::allocate(qsizetype size, bool narrow)
+{
+    m_data =
+        static_cast<char *>(::operator new(sizeof(quint32) + std::size_t(size) * (narrow ? 1 : 2)));
+    const quint32 header = quint32(size) | (narrow ? 0 : kWide);
+    std::memcpy(m_data, &header, sizeof header);
+    return m_data + sizeof(quint32);
 }
 
 CompactText &CompactText::operator=(CompactText &&other) noexcept

@@ -43,6 +43,9 @@ private:
     static constexpr quint32 kWide = 0x80000000u;
     static constexpr quint32 kSizeMask = ~kWide;
 
+    // Takes the memory for size characters of one or two bytes and writes the header; where the
+    // characters go.
+    char *allocate(qsizetype size, bool narrow);
     quint32 header() const;
     const char *characters() const { return m_data ? m_data + sizeof(quint32) : nullptr; }
     void release() noexcept;
