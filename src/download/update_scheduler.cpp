@@ -447,14 +447,12 @@ void UpdateScheduler::completeUnchangedFeed(const QString &siteId, const HttpVal
         return;
     }
     // A 304 may bring newer validators for the same feed; what it leaves out stays.
-    const HttpValidators stored = subscriptions.feedValidators(siteId);
-    HttpValidators validators = stored;
+    HttpValidators validators = subscriptions.feedValidators(siteId);
     if (!answer.etag.isEmpty())
         validators.etag = answer.etag;
     if (!answer.lastModified.isEmpty())
         validators.lastModified = answer.lastModified;
-    if (validators != stored)
-        subscriptions.setFeedValidators(siteId, validators);
+    subscriptions.setFeedValidators(siteId, validators);
     resetErrorCount(siteId);
     logFeedComplete(siteId, length);
 }
